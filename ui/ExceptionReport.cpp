@@ -1,0 +1,78 @@
+#include "ui/ExceptionReport.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QWidget>
+#include <cctype>
+
+#include "platform/Exception.h"
+#include "ui/Text.h"
+
+namespace ui {
+namespace {
+
+class MessageBoxReporter : public ExceptionReporter {
+ public:
+  void Report(const std::string& title, const std::string& text) override {
+    QMessageBox::critical(QApplication::activeWindow(), TextFromBytes(title),
+                          TextFromBytes(text));
+  }
+};
+
+MessageBoxReporter messageBox;
+ExceptionReporter* current = &messageBox;
+
+std::string CurrentExceptionMessage() {
+  try {
+    throw;
+  } catch (const platform::Exception& e) {
+    return e.Message();
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "Unknown exception";
+  }
+}
+
+}  // namespace
+
+std::string ApplicationTitle(std::string_view programPath) {
+  const auto slash = programPath.find_last_of("/\\");
+  std::string_view name = slash == std::string_view::npos ? programPath
+                                                          : programPath.substr(slash + 1);
+  name = name.substr(0, name.find('.'));
+  std::string title(name);
+  for (std::size_t i = 1; i < title.size(); ++i) {
+    title[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(title[i])));
+  }
+  return title;
+}
+
+std::string ReportText(std::string_view message) {
+  std::string text(message);
+  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+  return text;
+}
+
+void ReportCurrentException() noexcept {
+  try {
+    const std::string message = CurrentExceptionMessage();
+    const std::string program = QCoreApplication::instance()
+                                    ? QCoreApplication::applicationFilePath().toStdString()
+                                    : std::string();
+    current->Report(ApplicationTitle(program), ReportText(message));
+  } catch (...) {
+    // A report that cannot be shown must not take the program down with it.
+  }
+}
+
+RecordingReporter::RecordingReporter() : previous_(current) { current = this; }
+
+RecordingReporter::~RecordingReporter() { current = previous_; }
+
+void RecordingReporter::Report(const std::string& title, const std::string& text) {
+  lastTitle_ = title;
+  texts_.push_back(text);
+}
+
+}  // namespace ui
