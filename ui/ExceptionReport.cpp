@@ -14,8 +14,7 @@ namespace {
 class MessageBoxReporter : public ExceptionReporter {
  public:
   void Report(const std::string& title, const std::string& text) override {
-    QMessageBox::critical(QApplication::activeWindow(), TextFromBytes(title),
-                          TextFromBytes(text));
+    QMessageBox::critical(QApplication::activeWindow(), TextFromBytes(title), TextFromBytes(text));
   }
 };
 
@@ -38,8 +37,8 @@ std::string CurrentExceptionMessage() {
 
 std::string ApplicationTitle(std::string_view programPath) {
   const auto slash = programPath.find_last_of("/\\");
-  std::string_view name = slash == std::string_view::npos ? programPath
-                                                          : programPath.substr(slash + 1);
+  std::string_view name =
+      slash == std::string_view::npos ? programPath : programPath.substr(slash + 1);
   name = name.substr(0, name.find('.'));
   std::string title(name);
   for (std::size_t i = 1; i < title.size(); ++i) {
@@ -66,9 +65,13 @@ void ReportCurrentException() noexcept {
   }
 }
 
-RecordingReporter::RecordingReporter() : previous_(current) { current = this; }
+RecordingReporter::RecordingReporter() : previous_(current) {
+  current = this;
+}
 
-RecordingReporter::~RecordingReporter() { current = previous_; }
+RecordingReporter::~RecordingReporter() {
+  current = previous_;
+}
 
 void RecordingReporter::Report(const std::string& title, const std::string& text) {
   lastTitle_ = title;

@@ -1,0 +1,145 @@
+#include "app/Form1.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QUrl>
+#include <algorithm>
+
+#include "app/Colours.h"
+#include "knob/Knob.h"
+#include "platform/Exception.h"
+#include "ui/ExceptionReport.h"
+#include "ui/RadioGroup.h"
+#include "ui/Shape.h"
+
+namespace {
+
+QString CaptionOf(QObject* sender) {
+  const auto* button = qobject_cast<QPushButton*>(sender);
+  return button ? button->text() : QString();
+}
+
+QString WithoutLeadingSpaces(QString text) {
+  while (!text.isEmpty() && text.front() == ' ') text.remove(0, 1);
+  return text;
+}
+
+// What the display shows for a channel button: its caption after the leading spaces and the
+// five-character prefix ("F1 - ").
+QString FrequencyText(const QString& caption) {
+  return WithoutLeadingSpaces(caption).mid(5);
+}
+
+int DigitValue(QChar digit) {
+  if (!digit.isDigit()) {
+    throw platform::Exception("'" + QString(digit).toStdString() +
+                              "' is not a valid integer value");
+  }
+  return digit.digitValue();
+}
+
+}  // namespace
+
+TForm1::TForm1(QString programPath, QWidget* parent)
+    : QWidget(parent),
+      InfoAddress("https://orvento.example.org/info"),
+      OpenInfoPage([](const QString& address) { QDesktopServices::openUrl(QUrl(address)); }),
+      programPath_(std::move(programPath)) {
+  ComPort.SetBaudRate(comms::br1200);
+  BuildDesign();
+  ui::Guard([&] { FormCreate(this); });
+}
+
+TForm1::~TForm1() {
+  ui::Guard([&] { FormDestroy(this); });
+}
+
+void TForm1::FormCreate(QObject*) {
+  const bool secondBank = ChooseLayout();
+  RestoreSettings(secondBank);
+  PortyRGClick(nullptr);
+  FrekvL->setText(QString());
+  Knob1->OnChange = nullptr;
+  Knob1->SetMax(secondBank ? 19 : 9);
+  Knob1->OnChange = [this](QObject* sender) { Knob1Change(sender); };
+  ChannelIndex = 3;
+  SelectChannel();
+}
+
+void TForm1::FormDestroy(QObject*) {
+  SaveSettings();
+  ComPort.Close();
+}
+
+void TForm1::SelectChannel() {
+  const bool firstBank = ChannelIndex <= 9;
+  const QString command = QString(firstBank ? "F" : "M") +
+                          QString::number(firstBank ? ChannelIndex : ChannelIndex - 10);
+  ComPort.WriteStr(command.toStdString(), false);
+
+  const QString buttonName = command + "Bt";
+  for (QObject* child : children()) {
+    const QString name = child->objectName();
+    if (name.size() >= 3 && name[2] == 'S') {
+      if (auto* lamp = qobject_cast<ui::TShape*>(child)) lamp->SetBrushColor(kLampOff);
+    }
+    if (name == buttonName) FrekvL->setText(FrequencyText(CaptionOf(child)));
+  }
+  const QString lampName = command + "S";
+  if (auto* lamp = findChild<ui::TShape*>(lampName, Qt::FindDirectChildrenOnly)) {
+    lamp->SetBrushColor(kLampOn);
+  }
+}
+
+void TForm1::F1BtClick(QObject* Sender) {
+  const QString prefix = WithoutLeadingSpaces(CaptionOf(Sender)).left(2);
+  if (prefix.startsWith('F')) ChannelIndex = DigitValue(prefix.mid(1, 1).value(0));
+  if (prefix.startsWith('M')) ChannelIndex = DigitValue(prefix.mid(1, 1).value(0)) + 10;
+  SelectChannel();
+  Knob1->SetPosition(ChannelIndex);
+}
+
+void TForm1::DownBtClick(QObject* Sender) {
+  if (ChannelIndex > 9) return;
+  ChannelIndex += CaptionOf(Sender) == "<<" ? -1 : 1;
+  ChannelIndex = std::clamp(ChannelIndex, 0, 9);
+  SelectChannel();
+  Knob1->SetPosition(ChannelIndex);
+}
+
+void TForm1::MDownBtClick(QObject* Sender) {
+  if (ChannelIndex < 10) return;
+  ChannelIndex += CaptionOf(Sender) == "<<" ? -1 : 1;
+  ChannelIndex = std::clamp(ChannelIndex, 10, 19);
+  SelectChannel();
+  Knob1->SetPosition(ChannelIndex);
+}
+
+void TForm1::PortyRGClick(QObject*) {
+  const int index = PortyRG->ItemIndex();
+  ComPort.Close();
+  if (index >= 0 && index <= 3) ComPort.SetPort(static_cast<comms::TPortType>(index));
+  ComPort.Open();
+}
+
+void TForm1::VelkorLClick(QObject*) {
+  OpenInfoPage(InfoAddress);
+}
+
+void TForm1::Knob1Change(QObject*) {
+  ChannelIndex = Knob1->Position();
+  SelectChannel();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == VelkorL && event->type() == QEvent::MouseButtonRelease) {
+    const auto* release = static_cast<QMouseEvent*>(event);
+    if (release->button() == Qt::LeftButton &&
+        VelkorL->rect().contains(release->position().toPoint())) {
+      ui::Guard([&] { VelkorLClick(VelkorL); });
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}

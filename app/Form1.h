@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "comms/ComPort.h"
+
+class QLabel;
+class QPushButton;
+
+namespace knob {
+class TKnob;
+}
+namespace ui {
+class TRadioGroup;
+class TShape;
+}  // namespace ui
+
+// The panel's one window: twenty channel buttons in two banks with their lamps, the
+// frequency display, the step buttons, the channel dial, the port choice and the info link.
+// Every way of choosing a channel ends in SelectChannel, which writes the channel's
+// two-character command to the receiver without waiting for the line.
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // programPath is the program file; the channel-label file is looked for beside it.
+  explicit TForm1(QString programPath = QCoreApplication::applicationFilePath(),
+                  QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The current channel: 0..9 the first bank ("F"), 10..19 the second ("M").
+  std::int32_t ChannelIndex = 0;
+  // The address of the information page, shown in the link label and opened by a click.
+  const QString InfoAddress;
+  // Opens the information page; tests put a recorder here so that no browser starts.
+  std::function<void(const QString& address)> OpenInfoPage;
+
+  comms::TComPort ComPort;
+
+  // Handlers: the control whose event it is, or nullptr when called directly.
+  void FormCreate(QObject* Sender);
+  void FormDestroy(QObject* Sender);
+  void F1BtClick(QObject* Sender);
+  void DownBtClick(QObject* Sender);
+  void MDownBtClick(QObject* Sender);
+  void PortyRGClick(QObject* Sender);
+  void VelkorLClick(QObject* Sender);
+  void Knob1Change(QObject* Sender);
+
+  void SelectChannel();
+
+  std::array<QPushButton*, 10> FBt{};
+  std::array<ui::TShape*, 10> FS{};
+  std::array<QPushButton*, 10> MBt{};
+  std::array<ui::TShape*, 10> MS{};
+  QPushButton* DownBt = nullptr;
+  QPushButton* UpBt = nullptr;
+  QPushButton* MDownBt = nullptr;
+  QPushButton* MUpBt = nullptr;
+  ui::TRadioGroup* PortyRG = nullptr;
+  QLabel* FrekvL = nullptr;
+  QLabel* VelkorL = nullptr;
+  knob::TKnob* Knob1 = nullptr;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildDesign();
+  QPushButton* AddButton(const QString& name, const QRect& bounds, const QString& caption,
+                         void (TForm1::*handler)(QObject*));
+  ui::TShape* AddLamp(const QString& name, const QRect& bounds);
+  void SetTabOrder();
+
+  bool ChooseLayout();
+  void LabelSecondBank(const QString& labelFile);
+  void ShowOneBank();
+  void RestoreSettings(bool secondBank);
+  void SaveSettings();
+
+  const QString programPath_;
+};

@@ -1,0 +1,121 @@
+// The window as designed: what it and its controls hold before start-up runs.
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/Colours.h"
+#include "app/Form1.h"
+#include "app/Icon.h"
+#include "knob/Knob.h"
+#include "ui/ExceptionReport.h"
+#include "ui/RadioGroup.h"
+#include "ui/Shape.h"
+
+namespace {
+
+constexpr std::array<const char*, 10> kFirstBankCaptions = {
+    "F0 - 137,20 MHz", "F1 - 137,10 MHz",      "F2 - 137,40 MHz", "F3 - 137,50 MHz",
+    "F4 - 137,62 MHz", "   F5 - 137,9125 MHz", "F6 - 137,30 MHz", "F7 - 137,70 MHz",
+    "F8 - 137,80 MHz", "F9 - 137,85 MHz",
+};
+
+QFont DesignFont(const QString& family, int pixelHeight) {
+  QFont font(family);
+  font.setPixelSize(pixelHeight);
+  font.setBold(true);
+  return font;
+}
+
+}  // namespace
+
+void TForm1::BuildDesign() {
+  setWindowTitle("TEST VORTAN/PIKTOR/RS232");
+  setWindowIcon(PanelIcon());
+  move(200, 111);
+  resize(522, 512);
+  setFont(DesignFont("System", 11));
+
+  for (int d = 0; d < 10; ++d) {
+    const QString digit = QString::number(d);
+    FBt[d] = AddButton("F" + digit + "Bt", QRect(16, 88 + 32 * d, 140, 25), kFirstBankCaptions[d],
+                       &TForm1::F1BtClick);
+    FS[d] = AddLamp("F" + digit + "S", QRect(176, 92 + 32 * d, 17, 17));
+    MBt[d] = AddButton("M" + digit + "Bt", QRect(224, 88 + 32 * d, 143, 25), kFirstBankCaptions[d],
+                       &TForm1::F1BtClick);
+    MS[d] = AddLamp("M" + digit + "S", QRect(384, 92 + 32 * d, 17, 17));
+  }
+  DownBt = AddButton("DownBt", QRect(16, 416, 57, 25), "<<", &TForm1::DownBtClick);
+  UpBt = AddButton("UpBt", QRect(96, 416, 57, 25), ">>", &TForm1::DownBtClick);
+  MDownBt = AddButton("MDownBt", QRect(224, 416, 57, 25), "<<", &TForm1::MDownBtClick);
+  MUpBt = AddButton("MUpBt", QRect(304, 416, 57, 25), ">>", &TForm1::MDownBtClick);
+
+  PortyRG = new ui::TRadioGroup(this);
+  PortyRG->setObjectName("PortyRG");
+  PortyRG->setGeometry(424, 104, 81, 161);
+  PortyRG->SetItems({"COM1", "COM2", "COM3", "COM4"});
+  PortyRG->OnClick = [this](QObject* sender) { PortyRGClick(sender); };
+
+  FrekvL = new QLabel(this);
+  FrekvL->setObjectName("FrekvL");
+  FrekvL->setTextFormat(Qt::PlainText);
+  FrekvL->setGeometry(16, 16, 385, 62);
+  FrekvL->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  FrekvL->setFont(DesignFont("Arial", 53));
+  FrekvL->setAutoFillBackground(true);
+  QPalette display = FrekvL->palette();
+  display.setColor(QPalette::Window, Qt::black);
+  display.setColor(QPalette::WindowText, Qt::yellow);
+  FrekvL->setPalette(display);
+  FrekvL->setText("137,40");
+
+  VelkorL = new QLabel(this);
+  VelkorL->setObjectName("VelkorL");
+  VelkorL->setTextFormat(Qt::PlainText);
+  QFont link = DesignFont("System", 11);
+  link.setUnderline(true);
+  VelkorL->setFont(link);
+  QPalette linkColours = VelkorL->palette();
+  linkColours.setColor(QPalette::WindowText, Qt::black);
+  VelkorL->setPalette(linkColours);
+  VelkorL->setCursor(Qt::PointingHandCursor);
+  VelkorL->setText("INFO: " + InfoAddress);
+  VelkorL->move(128, 456);
+  VelkorL->adjustSize();
+  VelkorL->installEventFilter(this);
+
+  Knob1 = new knob::TKnob(this);
+  Knob1->setObjectName("Knob1");
+  Knob1->setGeometry(416, 16, 89, 89);
+  Knob1->SetMax(19);
+  Knob1->SetCaption("Knob1");
+  Knob1->OnChange = [this](QObject* sender) { Knob1Change(sender); };
+
+  SetTabOrder();
+}
+
+QPushButton* TForm1::AddButton(const QString& name, const QRect& bounds, const QString& caption,
+                               void (TForm1::*handler)(QObject*)) {
+  auto* button = new QPushButton(caption, this);
+  button->setObjectName(name);
+  button->setGeometry(bounds);
+  button->setAutoDefault(false);
+  connect(button, &QPushButton::clicked, this,
+          [this, button, handler] { ui::Guard([&] { (this->*handler)(button); }); });
+  return button;
+}
+
+ui::TShape* TForm1::AddLamp(const QString& name, const QRect& bounds) {
+  auto* lamp = new ui::TShape(this);
+  lamp->setObjectName(name);
+  lamp->setGeometry(bounds);
+  lamp->SetBrushColor(kLampOff);
+  return lamp;
+}
+
+void TForm1::SetTabOrder() {
+  const std::array<QWidget*, 26> order = {
+      FBt[1],  FBt[2], FBt[3], FBt[4], FBt[5], DownBt, UpBt,   PortyRG, FBt[6],
+      FBt[7],  FBt[8], FBt[9], FBt[0], MBt[1], MBt[2], MBt[3], MBt[4],  MBt[5],
+      MDownBt, MUpBt,  MBt[6], MBt[7], MBt[8], MBt[9], MBt[0], Knob1,
+  };
+  for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+}

@@ -1,0 +1,66 @@
+// Start-up step 1: two banks when the channel-label file lies beside the program, one
+// bank in a narrower arrangement otherwise.
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <filesystem>
+#include <system_error>
+
+#include "app/Form1.h"
+#include "knob/Knob.h"
+#include "platform/IniFile.h"
+#include "ui/RadioGroup.h"
+#include "ui/Text.h"
+
+namespace {
+
+constexpr int kDesignedWidth = 522;
+constexpr int kLongestPlainCaption = 15;
+
+// Only a regular file counts: a folder of that name is no file, and a device or pipe would
+// block the start-up read.
+bool IsLabelFile(const QString& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(QFile::encodeName(path).toStdString(), error);
+}
+
+}  // namespace
+
+bool TForm1::ChooseLayout() {
+  const QString labelFile = QFileInfo(programPath_).dir().filePath("Orvento.dat");
+  const bool secondBank = IsLabelFile(labelFile);
+  if (secondBank) {
+    LabelSecondBank(labelFile);
+  } else {
+    ShowOneBank();
+  }
+  return secondBank;
+}
+
+void TForm1::LabelSecondBank(const QString& labelFile) {
+  const platform::TIniFile labels(QFile::encodeName(labelFile).toStdString());
+  for (QObject* child : children()) {
+    const QString name = child->objectName();
+    auto* button = qobject_cast<QPushButton*>(child);
+    if (!button || name.size() != 4 || name[0] != 'M' || name.mid(2) != "Bt") continue;
+    const QString digit = name.mid(1, 1);
+    const std::string value =
+        labels.ReadString("frekvence", "m" + digit.toStdString(), std::string_view());
+    QString caption = "M" + digit + " - " + ui::TextFromBytes(value) + " MHz";
+    if (caption.size() > kLongestPlainCaption) caption.prepend("   ");
+    button->setText(caption);
+  }
+  VelkorL->move((kDesignedWidth - VelkorL->width()) / 2, VelkorL->y());
+}
+
+void TForm1::ShowOneBank() {
+  for (QObject* child : children()) {
+    auto* control = qobject_cast<QWidget*>(child);
+    if (control && control->objectName().startsWith('M')) control->hide();
+  }
+  const QPushButton* first = FBt[0];
+  PortyRG->move(first->x() + first->width() + 90, FBt[5]->y());
+  Knob1->setGeometry(first->x() + first->width() + 75, FBt[1]->y() - 20, 130, 130);
+  FrekvL->resize(FrekvL->width() - 20, FrekvL->height());
+}

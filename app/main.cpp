@@ -1,0 +1,12 @@
+#include <QApplication>
+
+#include "app/Form1.h"
+#include "ui/MainThreadRequests.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  ui::ServeMainThreadRequests();
+  TForm1 Form1;
+  Form1.show();
+  return application.exec();
+}
