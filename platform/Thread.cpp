@@ -1,0 +1,229 @@
+#include "platform/Thread.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <iostream>
+#include <mutex>
+#include <stdexcept>
+#include <utility>
+
+namespace platform {
+namespace {
+
+const std::thread::id& MainThreadId() {
+  static const std::thread::id id = std::this_thread::get_id();
+  return id;
+}
+
+// Fixes the main thread during static initialisation, before any worker can exist.
+[[maybe_unused]] const std::thread::id& mainThreadAtStart = MainThreadId();
+
+// Where a worker blocked in Synchronize waits for its request to have run.
+struct SynchronousCall {
+  std::condition_variable ran;
+  bool done = false;
+  std::exception_ptr error;
+};
+
+struct Request {
+  std::function<void()> method;
+  SynchronousCall* caller;  // null for a queued request that nobody waits for
+};
+
+struct RequestQueue {
+  std::mutex lock;
+  // Wakes the threads in WaitFor: a request was queued or a worker finished.
+  std::condition_variable changed;
+  std::deque<Request> pending;
+};
+
+RequestQueue& Requests() {
+  static RequestQueue queue;
+  return queue;
+}
+
+struct Wakeup {
+  std::mutex lock;  // held while the wakeup runs, so that replacing it waits for a running one
+  std::function<void()> call;
+};
+
+Wakeup& CurrentWakeup() {
+  static Wakeup wakeup;
+  return wakeup;
+}
+
+struct ExceptionHandler {
+  std::mutex lock;
+  std::function<void(std::exception_ptr)> handler;
+};
+
+ExceptionHandler& CurrentExceptionHandler() {
+  static ExceptionHandler current;
+  return current;
+}
+
+void WriteToStandardError(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << '\n';
+  } catch (...) {
+    std::cerr << "Unknown exception\n";
+  }
+}
+
+void Post(Request request) {
+  RequestQueue& queue = Requests();
+  {
+    std::lock_guard guard(queue.lock);
+    queue.pending.push_back(std::move(request));
+  }
+  queue.changed.notify_all();
+  Wakeup& wakeup = CurrentWakeup();
+  std::lock_guard guard(wakeup.lock);
+  if (wakeup.call) wakeup.call();
+}
+
+std::exception_ptr RunCatching(const std::function<void()>& method) {
+  try {
+    method();
+    return nullptr;
+  } catch (...) {
+    return std::current_exception();
+  }
+}
+
+}  // namespace
+
+TThread::TThread() = default;
+
+TThread::~TThread() {
+  if (!worker_.joinable()) return;
+  Terminate();
+  WaitFor();
+  worker_.join();
+}
+
+void TThread::Resume() {
+  if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
+}
+
+void TThread::Terminate() {
+  terminated_ = true;
+}
+
+bool TThread::Terminated() const {
+  return terminated_;
+}
+
+bool TThread::Finished() const {
+  std::lock_guard guard(Requests().lock);
+  return finished_;
+}
+
+void TThread::WaitFor() {
+  if (!worker_.joinable()) return;
+  RequestQueue& queue = Requests();
+  const bool serveRequests = IsMainThread();
+  std::unique_lock lock(queue.lock);
+  while (!finished_) {
+    if (serveRequests && !queue.pending.empty()) {
+      lock.unlock();
+      CheckSynchronize();
+      lock.lock();
+    } else {
+      queue.changed.wait(lock);
+    }
+  }
+}
+
+void TThread::Synchronize(const std::function<void()>& method) {
+  if (IsMainThread()) {
+    method();
+    return;
+  }
+  SynchronousCall call;
+  Post({std::cref(method), &call});
+  RequestQueue& queue = Requests();
+  std::unique_lock lock(queue.lock);
+  call.ran.wait(lock, [&call] { return call.done; });
+  if (call.error) std::rethrow_exception(call.error);
+}
+
+void TThread::Run() {
+  if (std::exception_ptr error = RunCatching([this] { Execute(); })) {
+    Queue([error] { std::rethrow_exception(error); });
+  }
+  RequestQueue& queue = Requests();
+  {
+    std::lock_guard guard(queue.lock);
+    finished_ = true;
+  }
+  queue.changed.notify_all();
+}
+
+void Queue(std::function<void()> method) {
+  Post({std::move(method), nullptr});
+}
+
+void CheckSynchronize() {
+  if (!IsMainThread()) throw std::logic_error("CheckSynchronize called outside the main thread");
+  RequestQueue& queue = Requests();
+  std::unique_lock lock(queue.lock);
+  // Counting the requests present at the start keeps a request that queues another from
+  // keeping this call busy for good; popping them one at a time keeps them in order when a
+  // request serves the queue itself.
+  for (std::size_t count = queue.pending.size(); count > 0 && !queue.pending.empty(); --count) {
+    Request request = std::move(queue.pending.front());
+    queue.pending.pop_front();
+    lock.unlock();
+    std::exception_ptr error = RunCatching(request.method);
+    if (!request.caller && error) HandleApplicationException(error);
+    lock.lock();
+    if (request.caller) {
+      request.caller->error = error;
+      request.caller->done = true;
+      // Under the lock: the worker may return and drop the call as soon as it sees done.
+      request.caller->ran.notify_one();
+    }
+  }
+}
+
+void SetSynchronizeWakeup(std::function<void()> wakeup) {
+  Wakeup& current = CurrentWakeup();
+  std::lock_guard guard(current.lock);
+  current.call = std::move(wakeup);
+}
+
+void HandleApplicationException(std::exception_ptr error) noexcept {
+  if (!error) return;
+  try {
+    ExceptionHandler& current = CurrentExceptionHandler();
+    std::function<void(std::exception_ptr)> handler;
+    {
+      std::lock_guard guard(current.lock);
+      handler = current.handler;
+    }
+    // Outside the lock: a report may run a nested event loop that reports again.
+    if (handler) {
+      handler(error);
+    } else {
+      WriteToStandardError(error);
+    }
+  } catch (...) {
+    // A report that fails must not take the program down with it.
+  }
+}
+
+void SetApplicationExceptionHandler(std::function<void(std::exception_ptr)> handler) {
+  ExceptionHandler& current = CurrentExceptionHandler();
+  std::lock_guard guard(current.lock);
+  current.handler = std::move(handler);
+}
+
+bool IsMainThread() {
+  return std::this_thread::get_id() == MainThreadId();
+}
+
+}  // namespace platform

@@ -1,0 +1,333 @@
+#include "platform/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Exception.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string MessageOf(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+// Runs a callable as its body; stops and waits for it in its own destructor, as every
+// derived thread must.
+class Worker : public platform::TThread {
+ public:
+  explicit Worker(std::function<void(Worker&)> body) : body_(std::move(body)) {}
+  ~Worker() override {
+    Terminate();
+    WaitFor();
+  }
+  using TThread::Synchronize;
+
+ protected:
+  void Execute() override { body_(*this); }
+
+ private:
+  std::function<void(Worker&)> body_;
+};
+
+// Counts the wakeups, so the test body can wait until a request is queued.
+class WakeupCounter {
+ public:
+  void Notify() {
+    std::lock_guard guard(lock_);
+    ++count_;
+    lastThread_ = std::this_thread::get_id();
+    changed_.notify_all();
+  }
+  bool WaitUntil(int count) {
+    std::unique_lock lock(lock_);
+    return changed_.wait_for(lock, 10s, [&] { return count_ >= count; });
+  }
+  int Count() {
+    std::lock_guard guard(lock_);
+    return count_;
+  }
+  std::thread::id LastThread() {
+    std::lock_guard guard(lock_);
+    return lastThread_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  int count_ = 0;
+  std::thread::id lastThread_;
+};
+
+// The test body plays the main thread: it pumps CheckSynchronize or waits in WaitFor.
+class ThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetSynchronizeWakeup([this] { wakeups_.Notify(); });
+    platform::SetApplicationExceptionHandler([this](std::exception_ptr error) {
+      reportedOnMainThread_ = reportedOnMainThread_ && platform::IsMainThread();
+      reported_.push_back(MessageOf(error));
+    });
+  }
+  void TearDown() override {
+    platform::CheckSynchronize();
+    platform::SetSynchronizeWakeup({});
+    platform::SetApplicationExceptionHandler({});
+    EXPECT_TRUE(reportedOnMainThread_);
+  }
+
+  WakeupCounter wakeups_;
+  std::vector<std::string> reported_;
+  bool reportedOnMainThread_ = true;
+};
+
+TEST_F(ThreadTest, MainThreadIsTheOneThatRunsTheTests) {
+  EXPECT_TRUE(platform::IsMainThread());
+  bool onWorker = true;
+  std::thread([&] { onWorker = platform::IsMainThread(); }).join();
+  EXPECT_FALSE(onWorker);
+}
+
+TEST_F(ThreadTest, SynchronizeRunsOnTheMainThreadAndBlocksTheWorkerUntilItHasRun) {
+  int value = 0;
+  int seenByWorker = 0;
+  bool ranOnMainThread = false;
+  Worker worker([&](Worker& self) {
+    self.Synchronize([&] {
+      value = 42;
+      ranOnMainThread = platform::IsMainThread();
+    });
+    seenByWorker = value;
+  });
+  worker.Resume();
+  ASSERT_TRUE(wakeups_.WaitUntil(1));
+  EXPECT_NE(wakeups_.LastThread(), std::this_thread::get_id());
+  EXPECT_FALSE(worker.Finished());
+  EXPECT_EQ(value, 0);
+
+  platform::CheckSynchronize();
+  worker.WaitFor();
+  EXPECT_TRUE(worker.Finished());
+  EXPECT_TRUE(ranOnMainThread);
+  EXPECT_EQ(seenByWorker, 42);
+  EXPECT_EQ(wakeups_.Count(), 1);
+}
+
+TEST_F(ThreadTest, SynchronizeOnTheMainThreadRunsTheMethodAtOnce) {
+  Worker idle([](Worker&) {});
+  int runs = 0;
+  idle.Synchronize([&] { ++runs; });
+  EXPECT_EQ(runs, 1);
+  EXPECT_THROW(idle.Synchronize([] { throw platform::Exception("Direct"); }), platform::Exception);
+  EXPECT_EQ(wakeups_.Count(), 0);
+}
+
+TEST_F(ThreadTest, ExceptionFromARequestIsRaisedAgainInTheWorker) {
+  std::string caught;
+  bool carriedOn = false;
+  Worker worker([&](Worker& self) {
+    try {
+      self.Synchronize([] { throw platform::Exception("Unable to read com port: 5"); });
+    } catch (const platform::Exception& e) {
+      caught = e.Message();
+    }
+    self.Synchronize([&] { carriedOn = true; });
+  });
+  worker.Resume();
+  worker.WaitFor();
+  EXPECT_EQ(caught, "Unable to read com port: 5");
+  EXPECT_TRUE(carriedOn);
+  EXPECT_TRUE(reported_.empty());
+}
+
+TEST_F(ThreadTest, QueuedRequestsRunInOrderWithSynchronousOnesAndReportTheirErrors) {
+  std::vector<int> order;
+  Worker worker([&](Worker& self) {
+    platform::Queue([&] { order.push_back(1); });
+    platform::Queue([] { throw platform::Exception("Queued failure"); });
+    self.Synchronize([&] { order.push_back(2); });
+    platform::Queue([&] { order.push_back(3); });
+  });
+  worker.Resume();
+  ASSERT_TRUE(wakeups_.WaitUntil(3));  // past both queued requests, none of them run yet
+  EXPECT_TRUE(order.empty());
+  worker.WaitFor();
+  platform::CheckSynchronize();
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(reported_, std::vector<std::string>{"Queued failure"});
+}
+
+TEST_F(ThreadTest, QueueOnTheMainThreadRunsOnlyAtTheNextCheck) {
+  std::string trace;
+  platform::Queue([&] {
+    trace += 'a';
+    platform::Queue([&] { trace += 'c'; });
+  });
+  platform::Queue([&] { trace += 'b'; });
+  EXPECT_EQ(trace, "");
+  EXPECT_EQ(wakeups_.Count(), 2);
+
+  platform::CheckSynchronize();
+  EXPECT_EQ(trace, "ab");  // what a request queues waits for the next check
+  platform::CheckSynchronize();
+  EXPECT_EQ(trace, "abc");
+}
+
+TEST_F(ThreadTest, ARequestThatServesTheQueueKeepsTheOrder) {
+  std::string trace;
+  platform::Queue([&] {
+    trace += 'a';
+    platform::CheckSynchronize();
+  });
+  platform::Queue([&] { trace += 'b'; });
+  platform::Queue([&] { trace += 'c'; });
+  platform::CheckSynchronize();
+  EXPECT_EQ(trace, "abc");
+}
+
+TEST_F(ThreadTest, CheckSynchronizeRefusesToRunRequestsOnAnotherThread) {
+  bool ran = false;
+  platform::Queue([&] { ran = true; });
+  bool refused = false;
+  std::thread([&] {
+    try {
+      platform::CheckSynchronize();
+    } catch (const std::logic_error&) {
+      refused = true;
+    }
+  }).join();
+  EXPECT_TRUE(refused);
+  EXPECT_FALSE(ran);
+  platform::CheckSynchronize();
+  EXPECT_TRUE(ran);
+}
+
+TEST_F(ThreadTest, ExceptionEscapingExecuteIsReportedOnTheMainThread) {
+  Worker worker([](Worker&) { throw platform::Exception("Worker failed"); });
+  worker.Resume();
+  worker.WaitFor();
+  EXPECT_TRUE(worker.Finished());
+  platform::CheckSynchronize();
+  EXPECT_EQ(reported_, std::vector<std::string>{"Worker failed"});
+}
+
+TEST_F(ThreadTest, WaitForOnTheMainThreadServesTheWorkersRequests) {
+  int served = 0;
+  Worker worker([&](Worker& self) {
+    for (int i = 0; i < 3; ++i) self.Synchronize([&] { ++served; });
+  });
+  worker.Resume();
+  worker.WaitFor();  // no pump: only the wait itself can let the worker through
+  EXPECT_EQ(served, 3);
+}
+
+TEST_F(ThreadTest, NeverResumedThreadIsNeitherWaitedForNorStarted) {
+  bool ran = false;
+  {
+    Worker worker([&](Worker&) { ran = true; });
+    worker.Terminate();
+    worker.WaitFor();
+    EXPECT_FALSE(worker.Finished());
+    EXPECT_TRUE(worker.Terminated());
+  }
+  EXPECT_FALSE(ran);
+}
+
+TEST_F(ThreadTest, TerminateBeforeResumeIsSeenByExecute) {
+  bool sawTerminated = false;
+  Worker worker([&](Worker& self) { sawTerminated = self.Terminated(); });
+  worker.Terminate();
+  worker.Resume();
+  worker.WaitFor();
+  EXPECT_TRUE(sawTerminated);
+}
+
+TEST_F(ThreadTest, WorkerThatFinishedOnItsOwnIsDestroyedAtOnce) {
+  bool terminatedWhileRunning = true;
+  {
+    Worker worker([&](Worker& self) { terminatedWhileRunning = self.Terminated(); });
+    worker.Resume();
+    worker.WaitFor();
+    EXPECT_TRUE(worker.Finished());
+    worker.Resume();  // a second start does nothing
+  }
+  EXPECT_FALSE(terminatedWhileRunning);
+}
+
+// Requests until it is marked terminated; has no destructor of its own, so destroying it
+// leaves the stop to the base class while the worker is blocked in a request.
+std::atomic<int> untilTerminatedRequests{0};
+
+class UntilTerminated : public platform::TThread {
+ protected:
+  void Execute() override {
+    while (!Terminated()) Synchronize([] { ++untilTerminatedRequests; });
+  }
+};
+
+TEST_F(ThreadTest, DestroyingAThreadBlockedInARequestServesItAndStops) {
+  untilTerminatedRequests = 0;
+  {
+    UntilTerminated worker;
+    worker.Resume();
+    ASSERT_TRUE(wakeups_.WaitUntil(1));
+    EXPECT_EQ(untilTerminatedRequests, 0);
+  }
+  EXPECT_EQ(untilTerminatedRequests, 1);
+}
+
+TEST_F(ThreadTest, ManyWorkersAreServedOneRequestAtATime) {
+  constexpr int kWorkers = 8;
+  constexpr int kRequests = 200;
+  int total = 0;  // plain int: only the main thread may touch it
+  bool allOnMainThread = true;
+  std::vector<std::unique_ptr<Worker>> workers;
+  for (int w = 0; w < kWorkers; ++w) {
+    workers.push_back(std::make_unique<Worker>([&](Worker& self) {
+      for (int i = 0; i < kRequests; ++i) {
+        self.Synchronize([&] {
+          ++total;
+          allOnMainThread = allOnMainThread && platform::IsMainThread();
+        });
+      }
+    }));
+  }
+  for (auto& worker : workers) worker->Resume();
+  for (auto& worker : workers) worker->WaitFor();
+  EXPECT_EQ(total, kWorkers * kRequests);
+  EXPECT_TRUE(allOnMainThread);
+}
+
+TEST(ApplicationExceptionReport, DefaultWritesTheMessageToStandardError) {
+  testing::internal::CaptureStderr();
+  platform::HandleApplicationException(
+      std::make_exception_ptr(platform::Exception("Unable to open com port: 2")));
+  platform::HandleApplicationException(std::make_exception_ptr(42));
+  platform::HandleApplicationException(nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Unable to open com port: 2\nUnknown exception\n");
+}
+
+TEST(ApplicationExceptionReport, AFailingHandlerIsAbsorbed) {
+  platform::SetApplicationExceptionHandler([](std::exception_ptr) { throw 1; });
+  EXPECT_NO_THROW(
+      platform::HandleApplicationException(std::make_exception_ptr(platform::Exception("Lost"))));
+  platform::SetApplicationExceptionHandler({});
+}
+
+}  // namespace
