@@ -1,0 +1,78 @@
+#include "tests/app/PanelFixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/Colours.h"
+
+namespace {
+
+std::string MakeTempDir(const char* pattern) {
+  std::string path = (std::filesystem::temp_directory_path() / pattern).string();
+  if (!mkdtemp(path.data())) throw std::runtime_error("mkdtemp");
+  return path;
+}
+
+}  // namespace
+
+PanelTest::PanelTest()
+    : configHome(MakeTempDir("orvento-config-XXXXXX")),
+      programDir(MakeTempDir("orvento-program-XXXXXX")) {
+  if (const char* saved = getenv("XDG_CONFIG_HOME")) savedConfigHome_ = saved;
+  setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+  MapPort("COM1", receiver.Path());
+}
+
+PanelTest::~PanelTest() {
+  form.reset();
+  setenv("XDG_CONFIG_HOME", savedConfigHome_.c_str(), 1);
+  std::filesystem::remove_all(configHome);
+  std::filesystem::remove_all(programDir);
+}
+
+void PanelTest::MapPort(const std::string& com, const std::string& path) {
+  ports_ += com + "=" + path + "\n";
+  WriteSettings();
+}
+
+void PanelTest::StoreFormular(const std::string& lines) {
+  formular_ = lines;
+  WriteSettings();
+}
+
+void PanelTest::WriteSettings() const {
+  std::filesystem::create_directories(configHome + "/Orvento");
+  std::ofstream(configHome + "/Orvento/Orvento.conf")
+      << "[Ports]\n"
+      << ports_ << (formular_.empty() ? "" : "[Formular]\n" + formular_);
+}
+
+void PanelTest::PutLabelFile(const std::string& content) {
+  std::ofstream(programDir + "/Orvento.dat", std::ios::binary) << content;
+}
+
+std::string PanelTest::SettingsText() const {
+  std::ifstream file(configHome + "/Orvento/Orvento.conf", std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+TForm1& PanelTest::Start() {
+  form = std::make_unique<TForm1>(QString::fromStdString(programDir + "/Orvento"));
+  form->show();
+  return *form;
+}
+
+std::vector<QString> PanelTest::RedLamps() const {
+  std::vector<QString> red;
+  for (auto* lamp : form->findChildren<ui::TShape*>()) {
+    if (lamp->BrushColor() == kLampOn) {
+      red.push_back(lamp->objectName());
+    } else {
+      EXPECT_EQ(lamp->BrushColor(), kLampOff) << lamp->objectName().toStdString();
+    }
+  }
+  return red;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+#include <string>
+
+#include "app/Form1.h"
+#include "tests/support/ReceiverPty.h"
+#include "ui/ExceptionReport.h"
+#include "ui/Shape.h"
+
+// A panel started as a user starts it: from a program folder of its own, with its settings
+// in a fresh XDG_CONFIG_HOME and COM1 mapped to a receiver on a pseudo-terminal. Every
+// report the panel shows is recorded instead of popping up a box.
+class PanelTest : public ::testing::Test {
+ protected:
+  PanelTest();
+  ~PanelTest() override;
+
+  // Settings file content before start: COM1 is the receiver unless mapped otherwise.
+  void MapPort(const std::string& com, const std::string& path);
+  void StoreFormular(const std::string& lines);
+  void PutLabelFile(const std::string& content);
+  std::string SettingsText() const;
+
+  TForm1& Start();
+  void Stop() { form.reset(); }
+
+  void Click(QWidget* control) { QTest::mouseClick(control, Qt::LeftButton); }
+  // The names of the lamps that are red; every other lamp is expected grey.
+  std::vector<QString> RedLamps() const;
+  std::vector<std::string> Reports() const { return reports.Texts(); }
+
+  std::string configHome;
+  std::string programDir;
+  test_support::ReceiverPty receiver;
+  ui::RecordingReporter reports;
+  std::unique_ptr<TForm1> form;
+
+ private:
+  void WriteSettings() const;
+
+  std::string ports_;
+  std::string formular_;
+  std::string savedConfigHome_;
+};

@@ -1,0 +1,172 @@
+// Choosing channels with the buttons, the step buttons and the dial, as a user does.
+#include <QLabel>
+#include <filesystem>
+
+#include "knob/Knob.h"
+#include "tests/app/PanelFixture.h"
+#include "ui/RadioGroup.h"
+
+namespace {
+
+using Lamps = std::vector<QString>;
+
+QWidget* Control(TForm1& form, const char* name) {
+  auto* control = form.findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
+  EXPECT_NE(control, nullptr) << name;
+  return control;
+}
+
+TEST_F(PanelTest, FirstStartWritesF3OnceAndShowsItsFrequency) {
+  TForm1& panel = Start();
+  EXPECT_EQ(receiver.Take(2), "F3");
+  EXPECT_EQ(panel.ChannelIndex, 3);
+  EXPECT_EQ(RedLamps(), Lamps{"F3S"});
+  EXPECT_EQ(panel.FrekvL->text(), "137,50 MHz");
+  EXPECT_EQ(panel.Knob1->Position(), 0) << "start-up selects without moving the dial";
+  EXPECT_EQ(panel.PortyRG->ItemIndex(), 0);
+  EXPECT_TRUE(panel.ComPort.Connected());
+  EXPECT_EQ(Reports(), std::vector<std::string>{});
+
+  Click(panel.FBt[1]);
+  EXPECT_EQ(receiver.Take(4), "F1F1") << "nothing but F3 was written at start-up";
+}
+
+// Each row acts on the panel as it stands after the previous rows. A row that writes
+// nothing is checked by the next row's command arriving first.
+struct Step {
+  const char* control;
+  const char* written;
+  int channel;
+  const char* display;
+  const char* lamp;
+};
+
+void RunSteps(PanelTest& test, TForm1& panel, const std::vector<Step>& steps) {
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.control);
+    test.Click(Control(panel, step.control));
+    EXPECT_EQ(test.receiver.Take(std::string_view(step.written).size()), step.written);
+    EXPECT_EQ(panel.ChannelIndex, step.channel);
+    EXPECT_EQ(panel.FrekvL->text(), step.display);
+    EXPECT_EQ(test.RedLamps(), Lamps{step.lamp});
+    EXPECT_EQ(panel.Knob1->Position(), step.channel);
+  }
+}
+
+TEST_F(PanelTest, ButtonsAndStepsOfTheFirstBankWriteEachCommandTwice) {
+  TForm1& panel = Start();
+  ASSERT_EQ(receiver.Take(2), "F3");
+  RunSteps(*this, panel,
+           {
+               {"F1Bt", "F1F1", 1, "137,10 MHz", "F1S"},
+               {"F5Bt", "F5F5", 5, "137,9125 MHz", "F5S"},
+               {"F7Bt", "F7F7", 7, "137,70 MHz", "F7S"},
+               {"F7Bt", "F7F7", 7, "137,70 MHz", "F7S"},
+               {"F0Bt", "F0F0", 0, "137,20 MHz", "F0S"},
+               {"DownBt", "F0F0", 0, "137,20 MHz", "F0S"},
+               {"UpBt", "F1F1", 1, "137,10 MHz", "F1S"},
+               {"F9Bt", "F9F9", 9, "137,85 MHz", "F9S"},
+               {"UpBt", "F9F9", 9, "137,85 MHz", "F9S"},
+               {"DownBt", "F8F8", 8, "137,80 MHz", "F8S"},
+           });
+  EXPECT_EQ(Reports(), std::vector<std::string>{});
+}
+
+TEST_F(PanelTest, TheDialCrossesIntoTheSecondBankWhoseStepsThenTakeOver) {
+  PutLabelFile("[frekvence]\nm0=137,15\nm1=137,10\nm9=138,00\n");
+  TForm1& panel = Start();
+  ASSERT_EQ(receiver.Take(2), "F3");
+  Click(panel.FBt[9]);
+  ASSERT_EQ(receiver.Take(4), "F9F9");
+
+  panel.Knob1->setFocus();
+  QTest::keyClick(panel.Knob1, Qt::Key_Up);
+  EXPECT_EQ(receiver.Take(2), "M0") << "a turn of the dial writes once";
+  EXPECT_EQ(panel.ChannelIndex, 10);
+  EXPECT_EQ(RedLamps(), Lamps{"M0S"});
+  EXPECT_EQ(panel.FrekvL->text(), "137,15 MHz");
+
+  RunSteps(*this, panel,
+           {
+               {"DownBt", "", 10, "137,15 MHz", "M0S"},
+               {"UpBt", "", 10, "137,15 MHz", "M0S"},
+               {"MUpBt", "M1M1", 11, "137,10 MHz", "M1S"},
+               {"MDownBt", "M0M0", 10, "137,15 MHz", "M0S"},
+               {"MDownBt", "M0M0", 10, "137,15 MHz", "M0S"},
+               {"M9Bt", "M9M9", 19, "138,00 MHz", "M9S"},
+               {"MUpBt", "M9M9", 19, "138,00 MHz", "M9S"},
+               {"F2Bt", "F2F2", 2, "137,40 MHz", "F2S"},
+               {"MUpBt", "", 2, "137,40 MHz", "F2S"},
+               {"MDownBt", "", 2, "137,40 MHz", "F2S"},
+               {"F4Bt", "F4F4", 4, "137,62 MHz", "F4S"},
+           });
+}
+
+TEST_F(PanelTest, DialKeysSelectTheChannelAtTheDialsPositionInEachLayout) {
+  const struct {
+    bool secondBank;
+    Qt::Key key;
+    const char* written;
+    int channel;
+  } cases[] = {
+      {true, Qt::Key_PageUp, "M3", 13}, {false, Qt::Key_PageUp, "F9", 9},
+      {true, Qt::Key_End, "M9", 19},    {false, Qt::Key_End, "F9", 9},
+      {true, Qt::Key_Home, "F0", 0},    {false, Qt::Key_PageDown, "F0", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.secondBank) + " " + c.written);
+    std::filesystem::remove(programDir + "/Orvento.dat");
+    if (c.secondBank) PutLabelFile("[frekvence]\n");
+    TForm1& panel = Start();
+    ASSERT_EQ(receiver.Take(2), "F3");
+    Click(panel.FBt[3]);
+    ASSERT_EQ(receiver.Take(4), "F3F3");
+    panel.Knob1->setFocus();
+    QTest::keyClick(panel.Knob1, c.key);
+    EXPECT_EQ(receiver.Take(2), c.written);
+    EXPECT_EQ(panel.ChannelIndex, c.channel);
+    EXPECT_EQ(panel.Knob1->Position(), c.channel);
+    Stop();
+  }
+}
+
+TEST_F(PanelTest, DownOnTheDialRightAfterStartSelectsChannelZero) {
+  TForm1& panel = Start();
+  ASSERT_EQ(receiver.Take(2), "F3");
+  panel.Knob1->setFocus();
+  QTest::keyClick(panel.Knob1, Qt::Key_Down);
+  EXPECT_EQ(receiver.Take(2), "F0") << "the dial stood at 0 and stays there";
+  EXPECT_EQ(panel.ChannelIndex, 0);
+  EXPECT_EQ(RedLamps(), Lamps{"F0S"});
+}
+
+TEST_F(PanelTest, PortChoiceReopensOnlyWhenAnotherItemIsPicked) {
+  test_support::ReceiverPty second;
+  MapPort("COM2", second.Path());
+  TForm1& panel = Start();
+  ASSERT_EQ(receiver.Take(2), "F3");
+  std::vector<std::string> events;
+  panel.ComPort.OnOpen = [&](comms::TComPort*) { events.push_back("open"); };
+  panel.ComPort.OnClose = [&](comms::TComPort*) { events.push_back("close"); };
+  const auto items = panel.PortyRG->findChildren<QAbstractButton*>();
+
+  Click(items[0]);
+  EXPECT_EQ(events, std::vector<std::string>{}) << "COM1 was already chosen";
+
+  Click(items[1]);
+  EXPECT_EQ(events, (std::vector<std::string>{"close", "open"}));
+  EXPECT_EQ(panel.ComPort.Port(), comms::COM2);
+  Click(panel.FBt[6]);
+  EXPECT_EQ(second.Take(4), "F6F6");
+}
+
+TEST_F(PanelTest, TheLinkLabelOpensTheInformationPage) {
+  TForm1& panel = Start();
+  std::vector<QString> opened;
+  panel.OpenInfoPage = [&](const QString& address) { opened.push_back(address); };
+  EXPECT_EQ(panel.VelkorL->text(), "INFO: " + panel.InfoAddress);
+  Click(panel.VelkorL);
+  EXPECT_EQ(opened, std::vector<QString>{panel.InfoAddress});
+}
+
+}  // namespace
