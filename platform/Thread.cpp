@@ -153,7 +153,8 @@ void TThread::Synchronize(const std::function<void()>& method) {
 
 void TThread::Run() {
   if (std::exception_ptr error = RunCatching([this] { Execute(); })) {
-    Queue([error] { std::rethrow_exception(error); });
+    // Moved, so that only the main thread ever holds the exception afterwards.
+    Queue([error = std::move(error)] { std::rethrow_exception(error); });
   }
   RequestQueue& queue = Requests();
   {
@@ -182,7 +183,7 @@ void CheckSynchronize() {
     if (!request.caller && error) HandleApplicationException(error);
     lock.lock();
     if (request.caller) {
-      request.caller->error = error;
+      request.caller->error = std::move(error);
       request.caller->done = true;
       // Under the lock: the worker may return and drop the call as soon as it sees done.
       request.caller->ran.notify_one();
