@@ -9,7 +9,7 @@
 // main thread's side of those requests.
 //
 // The main thread is the thread that runs the program's static initialisation, which is the
-// thread that enters main(): the GUI thread of a Qt program and the thread that runs the
+// thread that enters main(): the thread that runs the window code and the thread that runs the
 // test bodies of a GoogleTest program. It is fixed before main() starts, so no call order
 // can make a worker the main thread by accident.
 //
