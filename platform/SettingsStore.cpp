@@ -1,0 +1,226 @@
+#include "platform/SettingsStore.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+#include "platform/IniFile.h"
+#include "platform/IntText.h"
+
+namespace platform {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kProgramKey = "Orvento";
+
+fs::path ConfigHome() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && fs::path(xdg).is_absolute()) {
+    return xdg;
+  }
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) {
+    // Without any home the path lands in the root folder, where saving fails loudly rather
+    // than scattering settings into whatever the working folder happens to be.
+    const passwd* entry = ::getpwuid(::getuid());
+    home = entry ? entry->pw_dir : "/";
+  }
+  return fs::path(home) / ".config";
+}
+
+fs::path KeyFolder(std::string_view key) {
+  return ConfigHome() / key;
+}
+
+fs::path KeyFile(std::string_view key) {
+  return KeyFolder(key) / (std::string(key) + ".conf");
+}
+
+bool CreateFolder(const fs::path& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  return fs::is_directory(folder, error);
+}
+
+class TFileDescriptor {
+ public:
+  explicit TFileDescriptor(int fd) : fd_(fd) {}
+  ~TFileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TFileDescriptor(TFileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  TFileDescriptor& operator=(TFileDescriptor&&) = delete;
+
+  int Get() const { return fd_; }
+  bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
+
+ private:
+  int fd_;
+};
+
+// Removes a temporary file that never took the place of the real one.
+class TPendingFile {
+ public:
+  explicit TPendingFile(fs::path path) : path_(std::move(path)) {}
+  ~TPendingFile() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  TPendingFile(const TPendingFile&) = delete;
+  TPendingFile& operator=(const TPendingFile&) = delete;
+
+  void Release() { path_.clear(); }
+
+ private:
+  fs::path path_;
+};
+
+struct TSettingsFile {
+  enum class TState { Missing, Unreadable, Read };
+  TState State = TState::Missing;
+  std::string Bytes;
+  mode_t Mode = 0;
+};
+
+TSettingsFile ReadSettingsFile(const fs::path& path) {
+  using TState = TSettingsFile::TState;
+  // Non-blocking, so that a pipe of that name cannot hang the program; only a regular file
+  // counts, anything else is unreadable.
+  TFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.Get() < 0) {
+    return {errno == ENOENT || errno == ENOTDIR ? TState::Missing : TState::Unreadable, {}, 0};
+  }
+  struct stat info {};
+  if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return {TState::Unreadable, {}, 0};
+  TSettingsFile file{TState::Read, {}, static_cast<mode_t>(info.st_mode & 07777)};
+  char buffer[4096];
+  for (;;) {
+    const ssize_t count = ::read(fd.Get(), buffer, sizeof buffer);
+    if (count == 0) return file;
+    if (count > 0) {
+      file.Bytes.append(buffer, static_cast<std::size_t>(count));
+    } else if (errno != EINTR) {
+      return {TState::Unreadable, {}, 0};
+    }
+  }
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+    if (count > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(count));
+    } else if (count < 0 && errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A new file beside target, ".<name>.<process>.<number>.tmp", created with the default
+// permissions; the path is returned through created.
+TFileDescriptor CreateTemporaryFile(const fs::path& target, fs::path& created) {
+  static std::atomic<unsigned> counter{0};
+  constexpr int kAttempts = 100;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    created = target.parent_path() /
+              ("." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
+               std::to_string(counter++) + ".tmp");
+    TFileDescriptor fd(::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.Get() >= 0 || errno != EEXIST) return fd;
+  }
+  return TFileDescriptor(-1);
+}
+
+// Replaces the file at path with bytes so that a crash at any moment leaves either the old or
+// the new file: the bytes go to a temporary file in the same folder, reach the disk, and are
+// renamed over the old file. A symbolic link stays a link: the file it leads to is replaced.
+bool ReplaceFile(const fs::path& path, std::string_view bytes, std::optional<mode_t> mode) {
+  std::error_code error;
+  const fs::path resolved = fs::canonical(path, error);
+  const fs::path target = error ? path : resolved;
+
+  fs::path temporary;
+  TFileDescriptor fd = CreateTemporaryFile(target, temporary);
+  if (fd.Get() < 0) return false;
+  TPendingFile pending(temporary);
+  if (!WriteAll(fd.Get(), bytes)) return false;
+  if (mode && ::fchmod(fd.Get(), *mode) != 0) return false;
+  if (::fsync(fd.Get()) != 0 || !fd.Close()) return false;
+  if (::rename(temporary.c_str(), target.c_str()) != 0) return false;
+  pending.Release();
+
+  // Makes the rename itself durable. Failing here still leaves a whole file, the old or the
+  // new one, after a power cut, so it is no failure of the write.
+  const TFileDescriptor folder(::open(target.parent_path().c_str(), O_RDONLY | O_CLOEXEC));
+  if (folder.Get() >= 0) ::fsync(folder.Get());
+  return true;
+}
+
+ERegistryException CreateKeyError(std::string_view key) {
+  return ERegistryException("Failed to create key " + std::string(key));
+}
+
+ERegistryException SetDataError(std::string_view name) {
+  return ERegistryException("Failed to set data for '" + std::string(name) + "'");
+}
+
+class TFileSettingsStore final : public TSettingsStore {
+ public:
+  explicit TFileSettingsStore(std::string_view key)
+      : key_(key), folder_(KeyFolder(key)), file_(KeyFile(key)) {
+    // The key exists from the first start on. A folder that cannot be made is no error yet:
+    // reading then gives the defaults, and the first write reports it.
+    CreateFolder(folder_);
+  }
+
+  int32_t ReadInteger(std::string_view subkey, std::string_view name,
+                      int32_t defaultValue) override {
+    const TSettingsFile file = ReadSettingsFile(file_);
+    const TIniText text(file.Bytes);
+    const std::optional<TIniSection> section = text.FindSection(subkey);
+    const TIniLine* entry = section ? text.FindEntry(*section, name) : nullptr;
+    // The value is everything after '=': a trailing blank makes it no number, as it would
+    // in any other store of text.
+    return entry ? ParseInt32(entry->Value).value_or(defaultValue) : defaultValue;
+  }
+
+  void WriteInteger(std::string_view subkey, std::string_view name, int32_t value) override {
+    if (!CreateFolder(folder_)) throw CreateKeyError(key_);
+    const TSettingsFile file = ReadSettingsFile(file_);
+    // A file that exists but cannot be read is never replaced: its content would be lost.
+    if (file.State == TSettingsFile::TState::Unreadable) throw SetDataError(name);
+    const TIniText text(file.Bytes);
+    const bool sectionExists = text.FindSection(subkey).has_value();
+    const std::optional<mode_t> mode =
+        file.State == TSettingsFile::TState::Read ? std::optional(file.Mode) : std::nullopt;
+    if (!ReplaceFile(file_, text.WithValue(subkey, name, IntToText(value)), mode)) {
+      throw sectionExists ? SetDataError(name) : CreateKeyError(subkey);
+    }
+  }
+
+ private:
+  std::string key_;
+  fs::path folder_;
+  fs::path file_;
+};
+
+}  // namespace
+
+std::string SettingsFilePath() {
+  return KeyFile(kProgramKey).string();
+}
+
+std::unique_ptr<TSettingsStore> OpenSettingsStore(std::string_view key) {
+  return std::make_unique<TFileSettingsStore>(key);
+}
+
+}  // namespace platform
