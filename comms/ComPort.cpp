@@ -1,0 +1,164 @@
+#include "comms/ComPort.h"
+
+#include <cerrno>
+#include <utility>
+
+#include "comms/PortMap.h"
+
+namespace comms {
+namespace {
+
+// One write not yet waited for: it owns its completion event and its copy of the bytes,
+// which the device reads until the write has ended.
+struct TPendingWrite {
+  explicit TPendingWrite(const std::string& text) : Data(text) { Overlapped.Event = &Event; }
+  TSyncEvent Event;
+  TOverlapped Overlapped;
+  std::string Data;
+};
+
+std::string ErrorText(int error) {
+  return std::to_string(error);
+}
+
+uint32_t TimeoutBits(int32_t value) {
+  return static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
+TComPort::TComPort() : TComPort(&OpenSerialDevice) {}
+
+TComPort::TComPort(TDeviceOpener opener) : opener_(std::move(opener)) {}
+
+TComPort::~TComPort() {
+  try {
+    Close();
+  } catch (const EComPort&) {
+    // A port being destroyed has no caller left to tell; its device closes all the same.
+  }
+}
+
+void TComPort::SetDataBits(uint8_t value) {
+  if (value > 8) value = 8;
+  if (value < 5) value = 5;
+  dataBits_ = value;
+}
+
+std::string TComPort::PortName() const {
+  return "COM" + std::to_string(port_ + 1);
+}
+
+void TComPort::Open() {
+  Close();
+  OpenDevice();
+  try {
+    ApplySettings();
+  } catch (const EComState&) {
+    // Do not keep a device that is locked against others but unusable to us.
+    CloseDevice();
+    throw;
+  }
+  connected_ = true;
+  if (OnOpen) OnOpen(this);
+}
+
+void TComPort::Close() {
+  if (!connected_) return;
+  AbortAllIO();
+  CloseDevice();
+  connected_ = false;
+  if (OnClose) OnClose(this);
+}
+
+void TComPort::OpenDevice() {
+  int error = 0;
+  device_ = opener_(DevicePath(port_), error);
+  if (!device_) throw EComHandle("Unable to open com port: " + ErrorText(error));
+}
+
+void TComPort::ApplySettings() {
+  auto check = [](int error) {
+    if (error != 0) throw EComState("Unable to set com state: " + ErrorText(error));
+  };
+  check(device_->SetupComm(readBufSize_, writeBufSize_));
+  check(device_->SetCommState(
+      BuildDcb(baudRate_, parity_, stopBits_, dataBits_, flowControl_, writeBufSize_)));
+  TCommTimeouts timeouts{};
+  check(device_->GetCommTimeouts(timeouts));
+  timeouts.ReadIntervalTimeout = TimeoutBits(timeouts_.RdIntervalTO);
+  timeouts.ReadTotalTimeoutMultiplier = TimeoutBits(timeouts_.RdTotalTOMultiplier);
+  timeouts.ReadTotalTimeoutConstant = TimeoutBits(timeouts_.RdTotalTOConstant);
+  timeouts.WriteTotalTimeoutMultiplier = TimeoutBits(timeouts_.WrTotalTOMultiplier);
+  timeouts.WriteTotalTimeoutConstant = TimeoutBits(timeouts_.WrTotalTOConstant);
+  check(device_->SetCommTimeouts(timeouts));
+}
+
+void TComPort::CloseDevice() {
+  device_.reset();
+}
+
+void TComPort::ReleaseTopRecord() {
+  delete static_cast<TPendingWrite*>(pendingWrites_.Pop());
+}
+
+int32_t TComPort::WriteStr(const std::string& text, bool wait) {
+  auto owned = std::make_unique<TPendingWrite>(text);
+  pendingWrites_.Push(owned.get());
+  TPendingWrite* record = owned.release();
+  const int error =
+      device_ ? device_->Write(record->Data.data(), static_cast<uint32_t>(record->Data.size()),
+                               record->Overlapped)
+              : EBADF;
+  if (error == 0) {
+    const auto count = static_cast<int32_t>(record->Overlapped.Count);
+    if (wait) ReleaseTopRecord();
+    return count;
+  }
+  if (error == kIoPending) return wait ? WaitForLastIO() : -1;
+  ReleaseTopRecord();
+  throw EComIO("Operation failed: " + ErrorText(error));
+}
+
+int32_t TComPort::WaitForLastIO() {
+  if (!IsPending()) return -2;
+  std::unique_ptr<TPendingWrite> record(static_cast<TPendingWrite*>(pendingWrites_.Pop()));
+  record->Event.Wait();
+  uint32_t count = 0;
+  const int error = GetOverlappedResult(record->Overlapped, count);
+  if (error != 0) throw EComIO("Operation failed: " + ErrorText(error));
+  return static_cast<int32_t>(count);
+}
+
+void TComPort::AbortAllIO() {
+  if (!IsPending()) return;
+  const int error = device_ ? device_->CancelIo() : EBADF;
+  while (!pendingWrites_.IsEmpty()) {
+    std::unique_ptr<TPendingWrite> record(static_cast<TPendingWrite*>(pendingWrites_.Pop()));
+    record->Event.Wait();
+  }
+  if (error != 0) throw EComIO("Cannot abort operation: " + ErrorText(error));
+}
+
+void TComPort::Purge(uint32_t flags) {
+  const int error = device_ ? device_->Purge(flags) : EBADF;
+  if (error != 0) throw EComPurge("Unable to purge com: " + ErrorText(error));
+}
+
+void TComPort::PurgeIn() {
+  Purge(PURGE_RXABORT | PURGE_RXCLEAR);
+}
+
+void TComPort::PurgeOut() {
+  Purge(PURGE_TXABORT | PURGE_TXCLEAR);
+}
+
+int32_t TComPort::InQue() {
+  uint32_t errors = 0;
+  int32_t inQueue = 0;
+  const int error = device_ ? device_->ClearCommError(errors, inQueue) : EBADF;
+  if (error != 0) throw EComStatus("Unable to read com status: " + ErrorText(error));
+  return inQueue;
+}
+
+}  // namespace comms

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "comms/ComTypes.h"
+#include "comms/GenAlg.h"
+#include "comms/SerialDevice.h"
+
+namespace comms {
+
+class TComPort;
+class TComThread;
+
+using TRxCharEvent = std::function<void(TComPort* Sender, int32_t InQue)>;
+using TNotifyEvent = std::function<void(TComPort* Sender)>;
+
+// Opens the device at a path; on failure answers nullptr and sets error to the errno value.
+using TDeviceOpener =
+    std::function<std::unique_ptr<TSerialDevice>(const std::string& path, int& error)>;
+
+// One serial port: line settings kept as properties and applied at the next Open, writes
+// that never block their caller, and line events reported on the main thread.
+class TComPort {
+ public:
+  TComPort();
+  // For a device other than the platform's serial device.
+  explicit TComPort(TDeviceOpener opener);
+  TComPort(const TComPort&) = delete;
+  TComPort& operator=(const TComPort&) = delete;
+  ~TComPort();
+
+  TBaudRate BaudRate() const { return baudRate_; }
+  void SetBaudRate(TBaudRate value) { baudRate_ = value; }
+  TPortType Port() const { return port_; }
+  void SetPort(TPortType value) { port_ = value; }
+  TParity Parity() const { return parity_; }
+  void SetParity(TParity value) { parity_ = value; }
+  TStopBits StopBits() const { return stopBits_; }
+  void SetStopBits(TStopBits value) { stopBits_ = value; }
+  uint8_t DataBits() const { return dataBits_; }
+  void SetDataBits(uint8_t value);  // kept within 5..8
+  TEvents Events() const { return events_; }
+  void SetEvents(TEvents value) { events_ = value; }
+  int32_t WriteBufSize() const { return writeBufSize_; }
+  void SetWriteBufSize(int32_t value) { writeBufSize_ = value; }
+  int32_t ReadBufSize() const { return readBufSize_; }
+  void SetReadBufSize(int32_t value) { readBufSize_ = value; }
+  TFlowControl& FlowControl() { return flowControl_; }
+  const TFlowControl& FlowControl() const { return flowControl_; }
+  void SetFlowControl(const TFlowControl& value) { flowControl_ = value; }
+  TComTimeouts& Timeouts() { return timeouts_; }
+  const TComTimeouts& Timeouts() const { return timeouts_; }
+  void SetTimeouts(const TComTimeouts& value) { timeouts_ = value; }
+
+  void Open();
+  void Close();
+  bool Connected() const { return connected_; }
+
+  // Bytes written, or -1 when the write goes on in the background (wait = false).
+  int32_t WriteStr(const std::string& text, bool wait);
+  // Waits for the most recent recorded write: its byte count, or -2 when none is recorded.
+  int32_t WaitForLastIO();
+  void AbortAllIO();
+  bool IsPending() const { return !pendingWrites_.IsEmpty(); }
+  void PurgeIn();
+  void PurgeOut();
+  int32_t InQue();
+  std::string PortName() const;
+
+  TRxCharEvent OnRxChar;
+  TNotifyEvent OnTxEmpty, OnBreak, OnRing, OnCTS, OnDSR, OnRLSD, OnError, OnRxFlag, OnOpen, OnClose,
+      OnRx80Full;
+
+ private:
+  friend class TComThread;
+
+  void OpenDevice();
+  void ApplySettings();
+  void CloseDevice();
+  void Purge(uint32_t flags);
+  void ReleaseTopRecord();
+
+  TDeviceOpener opener_;
+  std::unique_ptr<TSerialDevice> device_;  // none while closed
+  TStack pendingWrites_;
+  bool connected_ = false;
+
+  TBaudRate baudRate_ = br9600;
+  TPortType port_ = COM1;
+  TParity parity_ = prNone;
+  TStopBits stopBits_ = sbOneStopBit;
+  uint8_t dataBits_ = 8;
+  TEvents events_ = kAllEvents;
+  int32_t writeBufSize_ = 1024;
+  int32_t readBufSize_ = 1024;
+  TFlowControl flowControl_;
+  TComTimeouts timeouts_;
+};
+
+}  // namespace comms

@@ -1,0 +1,415 @@
+#include "comms/posix/PosixSerialDevice.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <utility>
+
+#include "comms/posix/Termios.h"
+
+namespace comms {
+namespace {
+
+using std::chrono::milliseconds;
+
+// The longest write time-out honoured; longer ones behave as "no time-out".
+constexpr uint64_t kLongestTimeoutMs = uint64_t{1} << 40;
+
+uint32_t DtrControl(const TDcb& dcb) {
+  return (dcb.Flags & kDcbDtrControlMask) >> kDcbDtrControlShift;
+}
+uint32_t RtsControl(const TDcb& dcb) {
+  return (dcb.Flags & kDcbRtsControlMask) >> kDcbRtsControlShift;
+}
+
+void Complete(TOverlapped& op, int error, uint32_t count) {
+  op.Error = error;
+  op.Count = count;
+  op.Event->Set();
+}
+
+// A modem-control request that a device without modem lines (a pseudo-terminal) refuses
+// with ENOTTY is no failure: there is no line to drive.
+int ModemLines(int fd, unsigned long request, int lines) {
+  if (lines == 0 || ::ioctl(fd, request, &lines) == 0 || errno == ENOTTY) return 0;
+  return errno;
+}
+
+// Hands bytes to the kernel until it takes no more; answers 0 (the rest, if any, must wait
+// for room) or the errno value of a failed write.
+int Transfer(int fd, const char* data, uint32_t length, uint32_t& done) {
+  while (done < length) {
+    const ssize_t written = ::write(fd, data + done, length - done);
+    if (written > 0) {
+      done += static_cast<uint32_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && errno != EAGAIN) {
+      return errno;
+    } else {
+      return 0;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+// Exclusive use: TIOCEXCL, and an advisory lock, which also keeps out a second opener running
+// as root, whom TIOCEXCL lets through.
+std::unique_ptr<TSerialDevice> OpenSerialDevice(const std::string& path, int& error) {
+  posix::TUniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.Valid()) {
+    error = errno;
+    return nullptr;
+  }
+  if (!::isatty(fd.Get())) {
+    error = ENOTTY;
+    return nullptr;
+  }
+  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+    error = errno == EWOULDBLOCK ? EBUSY : errno;
+    return nullptr;
+  }
+  if (::ioctl(fd.Get(), TIOCEXCL) != 0) {
+    error = errno;
+    return nullptr;
+  }
+  posix::TUniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!wake.Valid()) {
+    error = errno;
+    ::ioctl(fd.Get(), TIOCNXCL);
+    return nullptr;
+  }
+  return std::unique_ptr<TSerialDevice>(new TPosixSerialDevice(std::move(fd), std::move(wake)));
+}
+
+TPosixSerialDevice::TPosixSerialDevice(posix::TUniqueFd fd, posix::TUniqueFd wake)
+    : fd_(std::move(fd)), wake_(std::move(wake)), io_(&TPosixSerialDevice::Run, this) {}
+
+TPosixSerialDevice::~TPosixSerialDevice() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  Wake();
+  io_.join();
+  // Whoever still waits for an operation of this device must not wait for ever.
+  EndWrites([](const TQueuedWrite&) { return true; }, ECANCELED);
+  if (waitOp_ != nullptr) CompleteWait(0, ECANCELED);
+  // The exclusive mark outlives us while another descriptor keeps the terminal open.
+  ::ioctl(fd_.Get(), TIOCNXCL);
+}
+
+int TPosixSerialDevice::SetupComm(int32_t inQueue, int32_t outQueue) {
+  if (inQueue <= 0 || outQueue <= 0) return EINVAL;
+  std::lock_guard lock(mutex_);
+  rxCapacity_ = static_cast<size_t>(inQueue);
+  rxCount_ = std::min(rxCount_, rxCapacity_);
+  return 0;
+}
+
+int TPosixSerialDevice::SetCommState(const TDcb& dcb) {
+  termios wanted{};
+  if (const int error = posix::TermiosFromDcb(dcb, wanted); error != 0) return error;
+  std::lock_guard lock(mutex_);
+  termios actual{};
+  if (::tcsetattr(fd_.Get(), TCSANOW, &wanted) != 0 || ::tcgetattr(fd_.Get(), &actual) != 0) {
+    return errno;
+  }
+  if (!posix::SameLineSettings(wanted, actual)) return EINVAL;
+  baud_ = dcb.BaudRate;
+  bitsPerChar_ = 1u + dcb.ByteSize + (dcb.Parity != 0 ? 1u : 0u) + (dcb.StopBits != 0 ? 2u : 1u);
+  discardNul_ = (dcb.Flags & kDcbNull) != 0;
+  return DriveModemLines(dcb);
+}
+
+// DTR and RTS as the control block says: a disabled line is dropped (the kernel raises both
+// when the device opens, and a raised line can key a transmitter), an enabled one raised,
+// RTS handshake is left to the kernel and RTS toggle is the UART's RS-485 mode.
+int TPosixSerialDevice::DriveModemLines(const TDcb& dcb) {
+  int lower = 0;
+  int raise = 0;
+  (DtrControl(dcb) == 0 ? lower : raise) |= TIOCM_DTR;
+  switch (RtsControl(dcb)) {
+    case 0:
+      lower |= TIOCM_RTS;
+      break;
+    case 1:
+      raise |= TIOCM_RTS;
+      break;
+    case 3: {
+      serial_rs485 rs485{};
+      rs485.flags = SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
+      if (::ioctl(fd_.Get(), TIOCSRS485, &rs485) != 0) return errno;
+      break;
+    }
+    default:
+      break;
+  }
+  if (const int error = ModemLines(fd_.Get(), TIOCMBIC, lower); error != 0) return error;
+  return ModemLines(fd_.Get(), TIOCMBIS, raise);
+}
+
+int TPosixSerialDevice::GetCommTimeouts(TCommTimeouts& timeouts) {
+  std::lock_guard lock(mutex_);
+  timeouts = timeouts_;
+  return 0;
+}
+
+int TPosixSerialDevice::SetCommTimeouts(const TCommTimeouts& timeouts) {
+  std::lock_guard lock(mutex_);
+  timeouts_ = timeouts;
+  return 0;
+}
+
+int TPosixSerialDevice::Write(const char* data, uint32_t length, TOverlapped& op) {
+  std::lock_guard lock(mutex_);
+  op.Event->Reset();
+  if (hungUp_) return EIO;
+  const auto now = TClock::now();
+  if (!writes_.empty()) {
+    writes_.push_back({data, length, 0, &op, std::this_thread::get_id(), {}});
+    return kIoPending;
+  }
+  uint32_t done = 0;
+  if (const int error = Transfer(fd_.Get(), data, length, done); error != 0) return error;
+  if (done == length) {
+    Complete(op, 0, length);
+    txDrainPending_ = length > 0 || txDrainPending_;
+    CheckTxEmpty(now);
+    if (txDrainPending_) Wake();
+    return 0;
+  }
+  writes_.push_back({data, length, done, &op, std::this_thread::get_id(), {}});
+  StartHead(now);
+  Wake();
+  return kIoPending;
+}
+
+int TPosixSerialDevice::CancelIo() {
+  std::lock_guard lock(mutex_);
+  const auto self = std::this_thread::get_id();
+  EndWrites([self](const TQueuedWrite& write) { return write.starter == self; }, ECANCELED);
+  return 0;
+}
+
+void TPosixSerialDevice::CancelIoEx(TOverlapped& op) {
+  std::lock_guard lock(mutex_);
+  if (waitOp_ == &op) CompleteWait(0, ECANCELED);
+  EndWrites([&op](const TQueuedWrite& write) { return write.op == &op; }, ECANCELED);
+}
+
+int TPosixSerialDevice::Purge(uint32_t flags) {
+  std::lock_guard lock(mutex_);
+  if ((flags & PURGE_TXABORT) != 0) {
+    EndWrites([](const TQueuedWrite&) { return true; }, ECANCELED);
+  }
+  if ((flags & PURGE_TXCLEAR) != 0 && ::tcflush(fd_.Get(), TCOFLUSH) != 0) return errno;
+  if ((flags & PURGE_RXCLEAR) != 0) {
+    if (::tcflush(fd_.Get(), TCIFLUSH) != 0) return errno;
+    rxCount_ = 0;
+  }
+  return 0;
+}
+
+int TPosixSerialDevice::ClearCommError(uint32_t& errors, int32_t& inQueue) {
+  std::lock_guard lock(mutex_);
+  // Take in what the kernel holds, so the count does not lag behind the line.
+  if (!hungUp_ && ReadInput() != 0) HangUp();
+  if (hungUp_) return EIO;
+  errors = std::exchange(errors_, 0);
+  inQueue = static_cast<int32_t>(rxCount_);
+  return 0;
+}
+
+int TPosixSerialDevice::SetCommMask(uint32_t mask) {
+  std::lock_guard lock(mutex_);
+  commMask_ = mask;
+  history_ = 0;
+  if (waitOp_ != nullptr) CompleteWait(0, 0);
+  return 0;
+}
+
+int TPosixSerialDevice::WaitCommEvent(uint32_t& mask, TOverlapped& op) {
+  std::lock_guard lock(mutex_);
+  op.Event->Reset();
+  if (hungUp_) return EIO;
+  if (waitOp_ != nullptr || commMask_ == 0) return EINVAL;
+  if (history_ != 0) {
+    mask = std::exchange(history_, 0);
+    Complete(op, 0, 0);
+    return 0;
+  }
+  waitMask_ = &mask;
+  waitOp_ = &op;
+  return kIoPending;
+}
+
+void TPosixSerialDevice::Run() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    pollfd fds[2] = {
+        {wake_.Get(), POLLIN, 0},
+        // A hung-up descriptor reports POLLHUP for ever: leave it out rather than spin.
+        {hungUp_ ? -1 : fd_.Get(), static_cast<short>(POLLIN | (writes_.empty() ? 0 : POLLOUT)),
+         0}};
+    const int timeout = PollTimeout(TClock::now());
+    lock.unlock();
+    const int ready = ::poll(fds, 2, timeout);
+    lock.lock();
+    if (ready < 0) continue;
+    if ((fds[0].revents & POLLIN) != 0) {
+      uint64_t count = 0;
+      [[maybe_unused]] const ssize_t ignored = ::read(wake_.Get(), &count, sizeof count);
+    }
+    if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && ReadInput() != 0) HangUp();
+    if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) HangUp();
+    const auto now = TClock::now();
+    if (!hungUp_) PumpWrites();
+    ExpireHead(now);
+    CheckTxEmpty(now);
+  }
+}
+
+void TPosixSerialDevice::Wake() {
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t ignored = ::write(wake_.Get(), &one, sizeof one);
+}
+
+int TPosixSerialDevice::PollTimeout(TClock::time_point now) const {
+  auto until = TClock::time_point::max();
+  if (!writes_.empty()) until = writes_.front().deadline;
+  if (txDrainPending_ && writes_.empty()) until = std::min(until, txCheckAt_);
+  if (until == TClock::time_point::max()) return -1;
+  if (until <= now) return 0;
+  const auto wait = std::chrono::ceil<milliseconds>(until - now).count();
+  return static_cast<int>(std::min<int64_t>(wait, INT32_MAX));
+}
+
+int TPosixSerialDevice::ReadInput() {
+  char buffer[512];
+  for (;;) {
+    const ssize_t count = ::read(fd_.Get(), buffer, sizeof buffer);
+    if (count > 0) {
+      Receive(buffer, static_cast<size_t>(count));
+    } else if (count == 0) {
+      return EIO;  // the line has hung up
+    } else if (errno == EAGAIN) {
+      return 0;
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+}
+
+void TPosixSerialDevice::Receive(const char* bytes, size_t count) {
+  const size_t nearlyFull = rxCapacity_ * 8 / 10;
+  const size_t before = rxCount_;
+  bool overflow = false;
+  for (size_t i = 0; i < count; ++i) {
+    if (bytes[i] == 0 && discardNul_) continue;
+    if (rxCount_ == rxCapacity_) {
+      overflow = true;
+    } else {
+      ++rxCount_;
+    }
+  }
+  uint32_t events = 0;
+  if (rxCount_ > before) events |= EV_RXCHAR;
+  if (before < nearlyFull && rxCount_ >= nearlyFull) events |= EV_RX80FULL;
+  if (overflow) {
+    errors_ |= CE_RXOVER;
+    events |= EV_ERR;
+  }
+  Raise(events);
+}
+
+void TPosixSerialDevice::PumpWrites() {
+  while (!writes_.empty()) {
+    TQueuedWrite& head = writes_.front();
+    const int error = Transfer(fd_.Get(), head.data, head.length, head.done);
+    if (error == 0 && head.done < head.length) return;
+    FinishHead(error, TClock::now());
+  }
+}
+
+void TPosixSerialDevice::FinishHead(int error, TClock::time_point now) {
+  const TQueuedWrite head = writes_.front();
+  writes_.pop_front();
+  if (head.done > 0) txDrainPending_ = true;
+  Complete(*head.op, error, head.done);
+  StartHead(now);
+}
+
+void TPosixSerialDevice::StartHead(TClock::time_point now) {
+  if (writes_.empty()) return;
+  TQueuedWrite& head = writes_.front();
+  const uint64_t timeoutMs = uint64_t{timeouts_.WriteTotalTimeoutMultiplier} * head.length +
+                             timeouts_.WriteTotalTimeoutConstant;
+  head.deadline = timeoutMs == 0 || timeoutMs >= kLongestTimeoutMs ? TClock::time_point::max()
+                                                                   : now + milliseconds(timeoutMs);
+}
+
+// A write that runs out of time ends without error, having sent what it could.
+void TPosixSerialDevice::ExpireHead(TClock::time_point now) {
+  if (!writes_.empty() && writes_.front().deadline <= now) FinishHead(0, now);
+}
+
+void TPosixSerialDevice::CheckTxEmpty(TClock::time_point now) {
+  if (!txDrainPending_ || !writes_.empty()) return;
+  int queued = 0;
+  if (::ioctl(fd_.Get(), TIOCOUTQ, &queued) != 0 || queued <= 0) {
+    txDrainPending_ = false;
+    Raise(EV_TXEMPTY);
+    return;
+  }
+  // A UART is still shifting bytes out: look again when it should have sent them.
+  txCheckAt_ =
+      now + milliseconds(uint64_t{static_cast<uint32_t>(queued)} * bitsPerChar_ * 1000 / baud_ + 1);
+}
+
+void TPosixSerialDevice::HangUp() {
+  if (hungUp_) return;
+  hungUp_ = true;
+  txDrainPending_ = false;
+  EndWrites([](const TQueuedWrite&) { return true; }, EIO);
+  if (waitOp_ != nullptr) CompleteWait(0, EIO);
+}
+
+void TPosixSerialDevice::Raise(uint32_t events) {
+  history_ |= events & commMask_;
+  if (waitOp_ != nullptr && history_ != 0) CompleteWait(std::exchange(history_, 0), 0);
+}
+
+void TPosixSerialDevice::CompleteWait(uint32_t events, int error) {
+  *waitMask_ = events;
+  TOverlapped& op = *std::exchange(waitOp_, nullptr);
+  waitMask_ = nullptr;
+  Complete(op, error, 0);
+}
+
+template <typename Predicate>
+void TPosixSerialDevice::EndWrites(Predicate which, int error) {
+  const bool headEnds = !writes_.empty() && which(writes_.front());
+  std::deque<TQueuedWrite> kept;
+  for (const TQueuedWrite& write : writes_) {
+    if (which(write)) {
+      Complete(*write.op, error, write.done);
+    } else {
+      kept.push_back(write);
+    }
+  }
+  writes_ = std::move(kept);
+  if (headEnds) StartHead(TClock::now());
+}
+
+}  // namespace comms

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "comms/SerialDevice.h"
+#include "comms/posix/UniqueFd.h"
+
+namespace comms {
+
+// A serial device on POSIX termios. One I/O thread per open device waits in poll() on the
+// descriptor and on a wake-up descriptor: it finishes, in order, the writes the kernel could
+// not take at once, moves arriving bytes into the device's own receive queue (so unread
+// bytes never wake it again) and completes the line-event wait. It never polls on a timer
+// except to end a write at its time-out or to see a real UART's transmitter drain.
+class TPosixSerialDevice final : public TSerialDevice {
+ public:
+  ~TPosixSerialDevice() override;
+
+  int SetupComm(int32_t inQueue, int32_t outQueue) override;
+  int SetCommState(const TDcb& dcb) override;
+  int GetCommTimeouts(TCommTimeouts& timeouts) override;
+  int SetCommTimeouts(const TCommTimeouts& timeouts) override;
+  int Write(const char* data, uint32_t length, TOverlapped& op) override;
+  int CancelIo() override;
+  void CancelIoEx(TOverlapped& op) override;
+  int Purge(uint32_t flags) override;
+  int ClearCommError(uint32_t& errors, int32_t& inQueue) override;
+  int SetCommMask(uint32_t mask) override;
+  int WaitCommEvent(uint32_t& mask, TOverlapped& op) override;
+
+ private:
+  using TClock = std::chrono::steady_clock;
+
+  struct TQueuedWrite {
+    const char* data;
+    uint32_t length;
+    uint32_t done;
+    TOverlapped* op;
+    std::thread::id starter;
+    TClock::time_point deadline;  // set when it becomes the head of the queue
+  };
+
+  friend std::unique_ptr<TSerialDevice> OpenSerialDevice(const std::string& path, int& error);
+  TPosixSerialDevice(posix::TUniqueFd fd, posix::TUniqueFd wake);
+
+  void Run();
+  void Wake();
+  int PollTimeout(TClock::time_point now) const;
+  int ReadInput();
+  void Receive(const char* bytes, size_t count);
+  void PumpWrites();
+  void StartHead(TClock::time_point now);
+  void ExpireHead(TClock::time_point now);
+  void CheckTxEmpty(TClock::time_point now);
+  void HangUp();
+  void Raise(uint32_t events);
+  void CompleteWait(uint32_t events, int error);
+  void FinishHead(int error, TClock::time_point now);
+  template <typename Predicate>
+  void EndWrites(Predicate which, int error);
+  int DriveModemLines(const TDcb& dcb);
+
+  posix::TUniqueFd fd_;
+  posix::TUniqueFd wake_;
+  std::mutex mutex_;
+  bool stopping_ = false;
+  bool hungUp_ = false;
+
+  TCommTimeouts timeouts_{};
+  uint32_t baud_ = 9600;
+  uint32_t bitsPerChar_ = 10;
+
+  std::deque<TQueuedWrite> writes_;
+  bool txDrainPending_ = false;
+  TClock::time_point txCheckAt_;
+
+  // The receive queue. Nothing reads it, so it is only counted: arriving bytes fill it up to
+  // its size and are dropped beyond, and a purge empties it.
+  size_t rxCapacity_ = 4096;
+  size_t rxCount_ = 0;
+  bool discardNul_ = false;
+  uint32_t errors_ = 0;
+
+  uint32_t commMask_ = 0;
+  uint32_t history_ = 0;  // selected events seen and not yet reported
+  uint32_t* waitMask_ = nullptr;
+  TOverlapped* waitOp_ = nullptr;
+
+  std::thread io_;  // last: starts after every member above exists
+};
+
+}  // namespace comms

@@ -1,0 +1,102 @@
+#include "comms/posix/Termios.h"
+
+#include <cerrno>
+
+namespace comms::posix {
+namespace {
+
+constexpr tcflag_t kLineBits = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS;
+constexpr tcflag_t kInputBits = IXON | IXOFF | INPCK;
+
+bool SpeedOf(uint32_t baud, speed_t& speed) {
+  struct TSpeed {
+    uint32_t baud;
+    speed_t speed;
+  };
+  static constexpr TSpeed kSpeeds[] = {{110, B110},     {300, B300},      {600, B600},
+                                       {1200, B1200},   {2400, B2400},    {4800, B4800},
+                                       {9600, B9600},   {19200, B19200},  {38400, B38400},
+                                       {57600, B57600}, {115200, B115200}};
+  for (const TSpeed& entry : kSpeeds) {
+    if (entry.baud == baud) {
+      speed = entry.speed;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CharacterSize(uint8_t byteSize, tcflag_t& bits) {
+  static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+  if (byteSize < 5 || byteSize > 8) return false;
+  bits = kSizes[byteSize - 5];
+  return true;
+}
+
+bool ParityBits(uint8_t parity, tcflag_t& bits) {
+  static constexpr tcflag_t kParity[] = {0, PARENB | PARODD, PARENB, PARENB | PARODD | CMSPAR,
+                                         PARENB | CMSPAR};
+  if (parity > 4) return false;
+  bits = kParity[parity];
+  return true;
+}
+
+// Two stop bits at five data bits come out of a UART as 1.5, and 1.5 cannot be asked for.
+bool StopBitsBits(uint8_t stopBits, uint8_t byteSize, tcflag_t& bits) {
+  if (stopBits == 0) {
+    bits = 0;
+    return true;
+  }
+  if (stopBits == 2 && byteSize != 5) {
+    bits = CSTOPB;
+    return true;
+  }
+  return false;
+}
+
+// termios has one switch for RTS/CTS handshake in both directions and none for DSR or DTR.
+bool FlowBits(uint32_t flags, tcflag_t& bits) {
+  const uint32_t dtr = (flags & kDcbDtrControlMask) >> kDcbDtrControlShift;
+  const uint32_t rts = (flags & kDcbRtsControlMask) >> kDcbRtsControlShift;
+  const bool ctsOut = (flags & kDcbOutxCtsFlow) != 0;
+  const bool rtsHandshake = rts == 2;
+  if ((flags & kDcbOutxDsrFlow) != 0 || dtr == 2 || ctsOut != rtsHandshake) return false;
+  bits = rtsHandshake ? CRTSCTS : 0;
+  return true;
+}
+
+}  // namespace
+
+int TermiosFromDcb(const TDcb& dcb, termios& line) {
+  line = termios{};
+  speed_t speed = B0;
+  tcflag_t size = 0;
+  tcflag_t parity = 0;
+  tcflag_t stop = 0;
+  tcflag_t flow = 0;
+  if (!SpeedOf(dcb.BaudRate, speed) || !CharacterSize(dcb.ByteSize, size) ||
+      !ParityBits(dcb.Parity, parity) || !StopBitsBits(dcb.StopBits, dcb.ByteSize, stop) ||
+      !FlowBits(dcb.Flags, flow)) {
+    return EINVAL;
+  }
+  line.c_cflag = CREAD | CLOCAL | HUPCL | size | parity | stop | flow;
+  if ((dcb.Flags & kDcbParity) != 0) line.c_iflag |= INPCK;
+  if ((dcb.Flags & kDcbOutX) != 0) line.c_iflag |= IXON;
+  if ((dcb.Flags & kDcbInX) != 0) line.c_iflag |= IXOFF;
+  line.c_cc[VSTART] = static_cast<cc_t>(dcb.XonChar);
+  line.c_cc[VSTOP] = static_cast<cc_t>(dcb.XoffChar);
+  line.c_cc[VMIN] = 1;
+  line.c_cc[VTIME] = 0;
+  cfsetispeed(&line, speed);
+  cfsetospeed(&line, speed);
+  return 0;
+}
+
+bool SameLineSettings(const termios& wanted, const termios& actual) {
+  return (wanted.c_cflag & kLineBits) == (actual.c_cflag & kLineBits) &&
+         (wanted.c_iflag & kInputBits) == (actual.c_iflag & kInputBits) &&
+         cfgetospeed(&wanted) == cfgetospeed(&actual) &&
+         cfgetispeed(&wanted) == cfgetispeed(&actual);
+}
+
+}  // namespace comms::posix

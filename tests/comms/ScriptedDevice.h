@@ -1,0 +1,107 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "comms/ComPort.h"
+
+namespace comms {
+
+// A device whose answers the test chooses, for failures a pseudo-terminal cannot produce.
+// The test keeps the shared state; the port owns the device.
+struct TDeviceScript {
+  // Answers of the calls: 0 succeeds, an errno value fails.
+  int setupComm = 0, setCommState = 0, getCommTimeouts = 0, setCommTimeouts = 0, cancelIo = 0,
+      purge = 0, clearCommError = 0;
+  int write = 0;             // 0 finishes at once, kIoPending leaves it in progress
+  int pendingEndsWith = -1;  // >= 0: a write left in progress ends at once with this error
+  TCommTimeouts deviceTimeouts{11, 12, 13, 14, 15};
+
+  // What the device saw.
+  std::vector<std::string> calls;
+  int32_t inQueue = 0, outQueue = 0;
+  TDcb dcb{};
+  TCommTimeouts timeouts{};
+  std::vector<uint32_t> purges;
+  std::vector<TOverlapped*> inProgress;
+  bool closed = false;
+};
+
+class TScriptedDevice : public TSerialDevice {
+ public:
+  explicit TScriptedDevice(std::shared_ptr<TDeviceScript> script) : s_(std::move(script)) {}
+  ~TScriptedDevice() override { s_->closed = true; }
+
+  int SetupComm(int32_t inQueue, int32_t outQueue) override {
+    s_->calls.push_back("SetupComm");
+    s_->inQueue = inQueue;
+    s_->outQueue = outQueue;
+    return s_->setupComm;
+  }
+  int SetCommState(const TDcb& dcb) override {
+    s_->calls.push_back("SetCommState");
+    s_->dcb = dcb;
+    return s_->setCommState;
+  }
+  int GetCommTimeouts(TCommTimeouts& timeouts) override {
+    s_->calls.push_back("GetCommTimeouts");
+    timeouts = s_->deviceTimeouts;
+    return s_->getCommTimeouts;
+  }
+  int SetCommTimeouts(const TCommTimeouts& timeouts) override {
+    s_->calls.push_back("SetCommTimeouts");
+    s_->timeouts = timeouts;
+    return s_->setCommTimeouts;
+  }
+  int Write(const char*, uint32_t length, TOverlapped& op) override {
+    op.Event->Reset();
+    if (s_->write == 0) End(op, 0, length);
+    if (s_->write == kIoPending) {
+      if (s_->pendingEndsWith >= 0) {
+        End(op, s_->pendingEndsWith, 0);
+      } else {
+        s_->inProgress.push_back(&op);
+      }
+    }
+    return s_->write;
+  }
+  int CancelIo() override {
+    // Even a refused cancel lets the writes end: they run out of time on a real line.
+    for (TOverlapped* op : s_->inProgress) End(*op, ECANCELED, 0);
+    s_->inProgress.clear();
+    return s_->cancelIo;
+  }
+  void CancelIoEx(TOverlapped&) override {}
+  int Purge(uint32_t flags) override {
+    s_->purges.push_back(flags);
+    return s_->purge;
+  }
+  int ClearCommError(uint32_t& errors, int32_t& inQueue) override {
+    errors = 0;
+    inQueue = 42;
+    return s_->clearCommError;
+  }
+  int SetCommMask(uint32_t) override { return 0; }
+  int WaitCommEvent(uint32_t&, TOverlapped&) override { return kIoPending; }
+
+ private:
+  static void End(TOverlapped& op, int error, uint32_t count) {
+    op.Error = error;
+    op.Count = count;
+    op.Event->Set();
+  }
+  std::shared_ptr<TDeviceScript> s_;
+};
+
+inline TDeviceOpener ScriptedOpener(std::shared_ptr<TDeviceScript> script, int openError = 0) {
+  return [script, openError](const std::string&, int& error) -> std::unique_ptr<TSerialDevice> {
+    if (openError != 0) {
+      error = openError;
+      return nullptr;
+    }
+    return std::make_unique<TScriptedDevice>(script);
+  };
+}
+
+}  // namespace comms

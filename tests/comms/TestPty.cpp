@@ -1,0 +1,100 @@
+#include "TestPty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+TTestPty::TTestPty() {
+  char name[256] = {};
+  if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
+  path_ = name;
+  termios raw{};
+  ::tcgetattr(master_, &raw);
+  ::cfmakeraw(&raw);
+  ::tcsetattr(master_, TCSANOW, &raw);
+  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+TTestPty::~TTestPty() {
+  CloseMaster();
+  ::close(slave_);
+}
+
+std::string TTestPty::Read(size_t count, std::chrono::milliseconds deadline) {
+  std::string got;
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (got.size() < count) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd fd{master_, POLLIN, 0};
+    if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
+    got += ReadAvailable();
+  }
+  return got;
+}
+
+std::string TTestPty::ReadThrough(const std::string& suffix, std::chrono::milliseconds deadline) {
+  std::string got;
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (!got.ends_with(suffix)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd fd{master_, POLLIN, 0};
+    if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
+    got += ReadAvailable();
+  }
+  return got;
+}
+
+std::string TTestPty::ReadAvailable() {
+  std::string got;
+  char buffer[4096];
+  ssize_t count = 0;
+  while ((count = ::read(master_, buffer, sizeof buffer)) > 0) got.append(buffer, count);
+  return got;
+}
+
+void TTestPty::Send(const std::string& bytes) {
+  if (::write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    throw std::runtime_error("write to the pty master failed");
+  }
+}
+
+void TTestPty::CloseMaster() {
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
+}
+
+termios TTestPty::LineSettings() const {
+  termios line{};
+  ::tcgetattr(slave_, &line);
+  return line;
+}
+
+TPortMapFile::TPortMapFile() {
+  char pattern[] = "/tmp/orvento-comms-XXXXXX";
+  root_ = ::mkdtemp(pattern);
+  ::setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
+  std::filesystem::create_directories(root_ + "/Orvento");
+}
+
+TPortMapFile::~TPortMapFile() {
+  std::filesystem::remove_all(root_);
+}
+
+void TPortMapFile::Map(const std::string& com, const std::string& path) {
+  entries_[com] = path;
+  std::ofstream file(root_ + "/Orvento/Orvento.conf");
+  file << "[Formular]\nport=0\n[Ports]\n";
+  for (const auto& [name, device] : entries_) file << name << "=" << device << "\n";
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+
+// A pseudo-terminal pair for the serial tests: the port under test opens the slave by its
+// path, and the test plays the receiver on the master.
+class TTestPty {
+ public:
+  TTestPty();
+  ~TTestPty();
+  TTestPty(const TTestPty&) = delete;
+  TTestPty& operator=(const TTestPty&) = delete;
+
+  const std::string& Path() const { return path_; }
+  // Reads until `count` bytes arrived or the deadline passed; answers what arrived.
+  std::string Read(size_t count, std::chrono::milliseconds deadline = std::chrono::seconds(5));
+  // Reads until what arrived ends with `suffix` or the deadline passed; answers what arrived.
+  std::string ReadThrough(const std::string& suffix,
+                          std::chrono::milliseconds deadline = std::chrono::seconds(5));
+  // Reads whatever is there now without waiting.
+  std::string ReadAvailable();
+  void Send(const std::string& bytes);
+  // The receiver goes away: the port's end sees a hang-up.
+  void CloseMaster();
+  // The line settings as the port left them on its end.
+  termios LineSettings() const;
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;  // kept open, as a receiver's driver would, to read the line settings
+  std::string path_;
+};
+
+// Points COM1..COM4 at device paths through the settings file of a fresh configuration folder.
+class TPortMapFile {
+ public:
+  TPortMapFile();
+  ~TPortMapFile();
+  void Map(const std::string& com, const std::string& path);
+
+ private:
+  std::string root_;
+  std::map<std::string, std::string> entries_;
+};
+
+// Looks at a condition every millisecond until it holds or the deadline passes; answers
+// whether it held.
+template <typename Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds deadline = std::chrono::seconds(5)) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}

@@ -1,0 +1,149 @@
+// TComPort on a scripted device: what reaches the device, and the failures a pseudo-terminal
+// cannot produce.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "ScriptedDevice.h"
+#include "comms/ComPort.h"
+
+namespace comms {
+namespace {
+
+using testing::ElementsAre;
+
+template <typename Exception>
+std::string MessageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Exception& e) {
+    return e.what();
+  }
+  return "no exception";
+}
+
+class ScriptedPortTest : public testing::Test {
+ protected:
+  ScriptedPortTest() : port_(ScriptedOpener(script_)) {
+    port_.SetEvents(0);  // no event thread: these tests drive the device alone
+    port_.OnOpen = [this](TComPort*) { notes_.push_back("open"); };
+    port_.OnClose = [this](TComPort*) { notes_.push_back("close"); };
+  }
+
+  std::shared_ptr<TDeviceScript> script_ = std::make_shared<TDeviceScript>();
+  std::vector<std::string> notes_;
+  TComPort port_;
+};
+
+TEST_F(ScriptedPortTest, OpenAppliesSettingsInOrderFromThePortsProperties) {
+  port_.SetBaudRate(br1200);
+  port_.SetParity(prMark);
+  port_.SetReadBufSize(100);
+  port_.SetWriteBufSize(2000);
+  port_.FlowControl().XonXoffOut = true;
+  port_.Timeouts().RdTotalTOConstant = 3;
+  port_.Open();
+  EXPECT_THAT(script_->calls,
+              ElementsAre("SetupComm", "SetCommState", "GetCommTimeouts", "SetCommTimeouts"));
+  EXPECT_EQ(script_->inQueue, 100);
+  EXPECT_EQ(script_->outQueue, 2000);
+  const TDcb expected = BuildDcb(br1200, prMark, sbOneStopBit, 8, port_.FlowControl(), 2000);
+  EXPECT_EQ(std::memcmp(&script_->dcb, &expected, sizeof expected), 0);
+  EXPECT_EQ(script_->dcb.Flags, 0x0903u);
+  EXPECT_EQ(script_->dcb.XonLim, 500);
+  EXPECT_EQ(script_->timeouts.ReadIntervalTimeout, 0xFFFFFFFFu);
+  EXPECT_EQ(script_->timeouts.ReadTotalTimeoutMultiplier, 0u);
+  EXPECT_EQ(script_->timeouts.ReadTotalTimeoutConstant, 3u);
+  EXPECT_EQ(script_->timeouts.WriteTotalTimeoutMultiplier, 100u);
+  EXPECT_EQ(script_->timeouts.WriteTotalTimeoutConstant, 1000u);
+  EXPECT_THAT(notes_, ElementsAre("open"));
+}
+
+TEST_F(ScriptedPortTest, AFailingSettingsStepFailsOpenAndClosesTheDevice) {
+  const struct {
+    int TDeviceScript::*step;
+    size_t callsMade;
+  } cases[] = {{&TDeviceScript::setupComm, 1},
+               {&TDeviceScript::setCommState, 2},
+               {&TDeviceScript::getCommTimeouts, 3},
+               {&TDeviceScript::setCommTimeouts, 4}};
+  for (const auto& c : cases) {
+    *script_ = TDeviceScript{};
+    (*script_).*c.step = EINVAL;
+    EXPECT_EQ(MessageOf<EComState>([&] { port_.Open(); }), "Unable to set com state: 22");
+    EXPECT_EQ(script_->calls.size(), c.callsMade);
+    EXPECT_TRUE(script_->closed);
+    EXPECT_FALSE(port_.Connected());
+  }
+  EXPECT_TRUE(notes_.empty());
+}
+
+TEST_F(ScriptedPortTest, AFailedOpenOfAnOpenPortLeavesItClosed) {
+  port_.Open();
+  script_->setCommState = EIO;
+  EXPECT_THROW(port_.Open(), EComState);
+  EXPECT_FALSE(port_.Connected());
+  EXPECT_THAT(notes_, ElementsAre("open", "close"));
+}
+
+TEST_F(ScriptedPortTest, ADeviceThatCannotBeOpenedRaisesEComHandle) {
+  TComPort port(ScriptedOpener(script_, EACCES));
+  EXPECT_EQ(MessageOf<EComHandle>([&] { port.Open(); }), "Unable to open com port: 13");
+  EXPECT_FALSE(port.Connected());
+}
+
+TEST_F(ScriptedPortTest, ARefusedCancelFailsCloseAfterReleasingEveryRecord) {
+  script_->write = kIoPending;
+  script_->cancelIo = EIO;
+  port_.Open();
+  EXPECT_EQ(port_.WriteStr("F1", false), -1);
+  EXPECT_EQ(port_.WriteStr("F2", false), -1);
+  EXPECT_EQ(MessageOf<EComIO>([&] { port_.Close(); }), "Cannot abort operation: 5");
+  EXPECT_FALSE(port_.IsPending());
+  EXPECT_TRUE(port_.Connected());
+  EXPECT_FALSE(script_->closed);
+  port_.Close();  // no record left: nothing to cancel
+  EXPECT_FALSE(port_.Connected());
+  EXPECT_TRUE(script_->closed);
+  EXPECT_THAT(notes_, ElementsAre("open", "close"));
+}
+
+TEST_F(ScriptedPortTest, WriteFailuresLeaveNoRecordBehind) {
+  port_.Open();
+  script_->write = ENOSPC;
+  EXPECT_EQ(MessageOf<EComIO>([&] { port_.WriteStr("F1", false); }), "Operation failed: 28");
+  EXPECT_FALSE(port_.IsPending());
+
+  script_->write = kIoPending;
+  script_->pendingEndsWith = ETIMEDOUT;
+  EXPECT_EQ(MessageOf<EComIO>([&] { port_.WriteStr("F1", true); }), "Operation failed: 110");
+  EXPECT_FALSE(port_.IsPending());
+
+  EXPECT_EQ(port_.WriteStr("F2", false), -1);
+  EXPECT_EQ(MessageOf<EComIO>([&] { port_.WaitForLastIO(); }), "Operation failed: 110");
+  EXPECT_FALSE(port_.IsPending());
+}
+
+TEST_F(ScriptedPortTest, PurgesAndStatusUseTheirFlagsAndMessages) {
+  port_.Open();
+  port_.PurgeIn();
+  port_.PurgeOut();
+  EXPECT_THAT(script_->purges, ElementsAre(0x000Au, 0x0005u));
+  EXPECT_EQ(port_.InQue(), 42);
+  script_->purge = EIO;
+  script_->clearCommError = ENXIO;
+  EXPECT_EQ(MessageOf<EComPurge>([&] { port_.PurgeIn(); }), "Unable to purge com: 5");
+  EXPECT_EQ(MessageOf<EComPurge>([&] { port_.PurgeOut(); }), "Unable to purge com: 5");
+  EXPECT_EQ(MessageOf<EComStatus>([&] { port_.InQue(); }), "Unable to read com status: 6");
+}
+
+TEST_F(ScriptedPortTest, WithoutAnEventThreadCloseDoesNotPurge) {
+  port_.Open();
+  port_.Close();
+  EXPECT_TRUE(script_->purges.empty());
+}
+
+}  // namespace
+}  // namespace comms
