@@ -1,0 +1,108 @@
+// Turning the knob with the mouse: the angle of the mouse around the knob's centre picks the
+// position, a left press inside the disc starts a turn and the release ends it.
+
+#include <QMouseEvent>
+#include <cmath>
+#include <utility>
+
+#include "knob/Knob.h"
+#include "knob/Rounding.h"
+#include "ui/ExceptionReport.h"
+
+namespace knob {
+namespace {
+
+// The angle of `at` around the centre (width div 2, height div 2) in whole degrees. A point
+// straight below the centre counts as the Min stop, the centre and points straight above as
+// 90. The unused sector at the bottom sends each half to the stop on its own side: left of the
+// centre to Min (240), right of it to Max (-60).
+int MouseAngleAt(QSize size, QPoint at) {
+  const int cx = size.width() / 2;
+  const int cy = size.height() / 2;
+  int angle = 0;
+  if (at.x() == cx) {
+    angle = at.y() > cy ? 240 : 90;
+  } else {
+    const long double slope = static_cast<long double>(cy - at.y()) / (at.x() - cx);
+    angle = static_cast<int>(Round(std::atan(slope) * 180 * (1.0L / kPi)));
+    if (at.x() < cx) angle = (angle + 540) % 360;
+  }
+  if (angle > 240 && angle <= 270) angle = 240;
+  if (angle < -60) angle = -60;
+  return angle;
+}
+
+QPoint PointOf(const QMouseEvent* event) {
+  return event->position().toPoint();
+}
+
+}  // namespace
+
+void TKnob::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) clickPending_ = true;
+  ui::Guard([&] { MouseDown(event->button(), event->modifiers(), PointOf(event)); });
+}
+
+// A double click is one more press; it does not make a click of its release.
+void TKnob::mouseDoubleClickEvent(QMouseEvent* event) {
+  ui::Guard([&] { MouseDown(event->button(), event->modifiers(), PointOf(event)); });
+}
+
+void TKnob::mouseMoveEvent(QMouseEvent* event) {
+  ui::Guard([&] { MouseMove(event->buttons(), event->modifiers(), PointOf(event)); });
+}
+
+// OnClick comes first and so sees the knob as it was before the release is applied.
+void TKnob::mouseReleaseEvent(QMouseEvent* event) {
+  ui::Guard([&] {
+    const QPoint at = PointOf(event);
+    if (event->button() == Qt::LeftButton && std::exchange(clickPending_, false) &&
+        rect().contains(at)) {
+      ui::Notify(OnClick, this);
+    }
+    MouseUp(event->button(), event->modifiers(), at);
+  });
+}
+
+void TKnob::leaveEvent(QEvent* event) {
+  UpdatePositionLabel(position_);
+  QWidget::leaveEvent(event);
+}
+
+// Only a left press inside the disc does anything: it focuses the knob, starts a turn and
+// takes the position under the last mouse move, notifying OnChange also when that is the
+// current position. A press in a corner outside the disc is left to OnMouseDown alone.
+void TKnob::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint at) {
+  if (button == Qt::LeftButton && InEllipse(0, 0, width(), height(), at)) {
+    setFocus(Qt::MouseFocusReason);
+    dragging_ = true;
+    SetPosition(AngleToPosition(mouseAngle_));
+    RedrawPointer();
+  }
+  if (OnMouseDown) OnMouseDown(this, button, shift, at.x(), at.y());
+}
+
+// The label shows the value under the mouse, also when the knob is not being turned.
+void TKnob::MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, QPoint at) {
+  mouseAngle_ = MouseAngleAt(size(), at);
+  const int value = AngleToPosition(mouseAngle_);
+  if (dragging_ && value != position_) SetPosition(value);
+  UpdatePositionLabel(value);
+  if (OnMouseMove) OnMouseMove(this, buttons, shift, at.x(), at.y());
+}
+
+// The release of any button ends a turn; a spring-loaded knob then returns to 0 (clamped).
+void TKnob::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint at) {
+  if (dragging_) {
+    if (springLoaded_) {
+      SetPosition(0);
+    } else {
+      const int value = AngleToPosition(mouseAngle_);
+      if (value != position_) SetPosition(value);
+    }
+    dragging_ = false;
+  }
+  if (OnMouseUp) OnMouseUp(this, button, shift, at.x(), at.y());
+}
+
+}  // namespace knob
