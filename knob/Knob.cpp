@@ -192,9 +192,9 @@ void TKnob::KeyDown(QKeyEvent* event) {
       SetPosition(Wrap32(std::int64_t{position_} + 1));
       break;
     default:
-      // A key the handler swallowed stays here; any other goes on to the parent, so that
-      // window-wide keys keep working while the knob has the focus.
-      if (key != 0) event->ignore();
+      // A key the handler swallowed stays here; any other gets Qt's handling (the context
+      // menu key) and goes on to the parent, so that window-wide keys keep working.
+      if (key != 0) QWidget::keyPressEvent(event);
   }
 }
 

@@ -11,9 +11,10 @@ namespace knob {
 // the pointer on the same pixels and maps the same mouse angle to the same position.
 inline constexpr long double kPi = std::numbers::pi_v<long double>;
 
-// Nearest integer, ties to even (0.5 to 0, 1.5 and 2.5 to 2), under the default rounding mode.
+// Nearest integer, ties to even (0.5 to 0, 1.5 and 2.5 to 2): the default rounding mode, which
+// the program never changes.
 inline std::int64_t Round(long double value) {
-  return static_cast<std::int64_t>(std::nearbyint(value));
+  return std::llrint(value);
 }
 
 // Positions, ranges and sums of them wrap around at 32 bits instead of overflowing.
