@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "comms/ComThread.h"
 #include "comms/PortMap.h"
 
 namespace comms {
@@ -35,7 +36,9 @@ TComPort::~TComPort() {
   try {
     Close();
   } catch (const EComPort&) {
-    // A port being destroyed has no caller left to tell; its device closes all the same.
+    // A port being destroyed has no caller left to tell; its thread stops and its device
+    // closes all the same.
+    eventThread_.reset();
   }
 }
 
@@ -59,6 +62,8 @@ void TComPort::Open() {
     CloseDevice();
     throw;
   }
+  // With no event selected no thread runs and the device's event mask is left alone.
+  if (events_ != 0) eventThread_ = std::make_unique<TComThread>(this);
   connected_ = true;
   if (OnOpen) OnOpen(this);
 }
@@ -66,6 +71,7 @@ void TComPort::Open() {
 void TComPort::Close() {
   if (!connected_) return;
   AbortAllIO();
+  eventThread_.reset();
   CloseDevice();
   connected_ = false;
   if (OnClose) OnClose(this);

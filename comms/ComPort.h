@@ -84,7 +84,8 @@ class TComPort {
   void ReleaseTopRecord();
 
   TDeviceOpener opener_;
-  std::unique_ptr<TSerialDevice> device_;  // none while closed
+  std::unique_ptr<TSerialDevice> device_;    // none while closed
+  std::unique_ptr<TComThread> eventThread_;  // while open with events selected
   TStack pendingWrites_;
   bool connected_ = false;
 

@@ -45,8 +45,9 @@ struct TCommTimeouts {
   uint32_t WriteTotalTimeoutConstant;
 };
 
-// One operation that may end after the call that started it: the device stores the outcome
-// and then signals Event; after that it never touches the block again.
+// One operation that may end after the call that started it: a call that starts it resets
+// Event, the device stores the outcome and then signals Event, and after that it never
+// touches the block again. A call refused at once leaves Event as it was.
 struct TOverlapped {
   TSyncEvent* Event = nullptr;
   int Error = 0;

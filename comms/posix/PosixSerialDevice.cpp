@@ -173,8 +173,8 @@ int TPosixSerialDevice::SetCommTimeouts(const TCommTimeouts& timeouts) {
 
 int TPosixSerialDevice::Write(const char* data, uint32_t length, TOverlapped& op) {
   std::lock_guard lock(mutex_);
-  op.Event->Reset();
   if (hungUp_) return EIO;
+  op.Event->Reset();
   const auto now = TClock::now();
   if (!writes_.empty()) {
     writes_.push_back({data, length, 0, &op, std::this_thread::get_id(), {}});
@@ -241,9 +241,9 @@ int TPosixSerialDevice::SetCommMask(uint32_t mask) {
 
 int TPosixSerialDevice::WaitCommEvent(uint32_t& mask, TOverlapped& op) {
   std::lock_guard lock(mutex_);
-  op.Event->Reset();
   if (hungUp_) return EIO;
   if (waitOp_ != nullptr || commMask_ == 0) return EINVAL;
+  op.Event->Reset();
   if (history_ != 0) {
     mask = std::exchange(history_, 0);
     Complete(op, 0, 0);

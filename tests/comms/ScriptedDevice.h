@@ -1,6 +1,8 @@
 #pragma once
 
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,16 @@ struct TDeviceScript {
   std::vector<uint32_t> purges;
   std::vector<TOverlapped*> inProgress;
   bool closed = false;
+
+  // Line events, shared with the event thread: guard them with `lock`.
+  std::mutex lock;
+  int waitCommEvent = 0;            // an errno value refuses every wait at once
+  std::deque<uint32_t> eventMasks;  // each wait takes the next; none left: it stays pending
+  std::vector<uint32_t> commMasks;  // SetCommMask calls
+  int waits = 0;                    // WaitCommEvent calls
+  int statusReads = 0;              // ClearCommError calls
+  uint32_t* pendingMask = nullptr;
+  TOverlapped* pendingWait = nullptr;
 };
 
 class TScriptedDevice : public TSerialDevice {
@@ -72,20 +84,51 @@ class TScriptedDevice : public TSerialDevice {
     s_->inProgress.clear();
     return s_->cancelIo;
   }
-  void CancelIoEx(TOverlapped&) override {}
+  void CancelIoEx(TOverlapped& op) override {
+    std::lock_guard guard(s_->lock);
+    if (s_->pendingWait == &op) EndWait(0, ECANCELED);
+  }
   int Purge(uint32_t flags) override {
+    std::lock_guard guard(s_->lock);
     s_->purges.push_back(flags);
     return s_->purge;
   }
   int ClearCommError(uint32_t& errors, int32_t& inQueue) override {
+    std::lock_guard guard(s_->lock);
+    ++s_->statusReads;
     errors = 0;
     inQueue = 42;
     return s_->clearCommError;
   }
-  int SetCommMask(uint32_t) override { return 0; }
-  int WaitCommEvent(uint32_t&, TOverlapped&) override { return kIoPending; }
+  int SetCommMask(uint32_t mask) override {
+    std::lock_guard guard(s_->lock);
+    s_->commMasks.push_back(mask);
+    if (s_->pendingWait != nullptr) EndWait(0, 0);
+    return 0;
+  }
+  int WaitCommEvent(uint32_t& mask, TOverlapped& op) override {
+    std::lock_guard guard(s_->lock);
+    ++s_->waits;
+    if (s_->waitCommEvent != 0) return s_->waitCommEvent;
+    op.Event->Reset();
+    if (!s_->eventMasks.empty()) {
+      mask = s_->eventMasks.front();
+      s_->eventMasks.pop_front();
+      End(op, 0, 0);
+      return 0;
+    }
+    s_->pendingMask = &mask;
+    s_->pendingWait = &op;
+    return kIoPending;
+  }
 
  private:
+  void EndWait(uint32_t mask, int error) {
+    *s_->pendingMask = mask;
+    End(*s_->pendingWait, error, 0);
+    s_->pendingWait = nullptr;
+    s_->pendingMask = nullptr;
+  }
   static void End(TOverlapped& op, int error, uint32_t count) {
     op.Error = error;
     op.Count = count;

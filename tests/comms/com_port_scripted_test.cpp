@@ -70,8 +70,10 @@ TEST_F(ScriptedPortTest, AFailingSettingsStepFailsOpenAndClosesTheDevice) {
                {&TDeviceScript::getCommTimeouts, 3},
                {&TDeviceScript::setCommTimeouts, 4}};
   for (const auto& c : cases) {
-    *script_ = TDeviceScript{};
+    for (const auto& other : cases) (*script_).*other.step = 0;
     (*script_).*c.step = EINVAL;
+    script_->calls.clear();
+    script_->closed = false;
     EXPECT_EQ(MessageOf<EComState>([&] { port_.Open(); }), "Unable to set com state: 22");
     EXPECT_EQ(script_->calls.size(), c.callsMade);
     EXPECT_TRUE(script_->closed);
@@ -137,12 +139,6 @@ TEST_F(ScriptedPortTest, PurgesAndStatusUseTheirFlagsAndMessages) {
   EXPECT_EQ(MessageOf<EComPurge>([&] { port_.PurgeIn(); }), "Unable to purge com: 5");
   EXPECT_EQ(MessageOf<EComPurge>([&] { port_.PurgeOut(); }), "Unable to purge com: 5");
   EXPECT_EQ(MessageOf<EComStatus>([&] { port_.InQue(); }), "Unable to read com status: 6");
-}
-
-TEST_F(ScriptedPortTest, WithoutAnEventThreadCloseDoesNotPurge) {
-  port_.Open();
-  port_.Close();
-  EXPECT_TRUE(script_->purges.empty());
 }
 
 }  // namespace

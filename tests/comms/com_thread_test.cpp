@@ -1,0 +1,232 @@
+// The event thread: line events reported on the main thread, on a real pseudo-terminal, and
+// on a scripted device for what a pseudo-terminal cannot produce.
+#include "comms/ComThread.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "MainThread.h"
+#include "ScriptedDevice.h"
+#include "TestPty.h"
+#include "comms/ComPort.h"
+
+namespace comms {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+class ComThreadTest : public testing::Test {
+ protected:
+  ComThreadTest() {
+    ports_.Map("COM1", pty_.Path());
+    port_.SetBaudRate(br1200);
+  }
+
+  // A handler that logs its name, having checked where and for whom it runs.
+  TNotifyEvent Logger(const std::string& name) {
+    return [this, name](TComPort* sender) {
+      EXPECT_TRUE(platform::IsMainThread());
+      EXPECT_EQ(sender, &port_);
+      log_.push_back(name);
+    };
+  }
+
+  TMainThreadProbe probe_;
+  TPortMapFile ports_;
+  TTestPty pty_;
+  TComPort port_;
+  std::vector<std::string> log_;
+};
+
+TEST_F(ComThreadTest, ReceivedBytesRunOnRxCharWithTheCountOnTheMainThread) {
+  port_.SetEvents(EventBit(evRxChar));
+  int32_t counted = 0;
+  port_.OnRxChar = [&](TComPort* sender, int32_t inQue) {
+    EXPECT_TRUE(platform::IsMainThread());
+    EXPECT_EQ(sender, &port_);
+    counted = inQue;
+  };
+  port_.Open();
+  pty_.Send("abc");
+  EXPECT_TRUE(ServeUntil([&] { return counted == 3; }));
+}
+
+TEST_F(ComThreadTest, AWriteRunsOnTxEmpty) {
+  port_.SetEvents(EventBit(evTxEmpty));
+  port_.OnTxEmpty = Logger("TxEmpty");
+  port_.Open();
+  port_.WriteStr("F3", false);
+  EXPECT_TRUE(ServeUntil([&] { return !log_.empty(); }));
+  EXPECT_THAT(log_, ElementsAre("TxEmpty"));
+  EXPECT_EQ(pty_.Read(2), "F3");
+}
+
+TEST_F(ComThreadTest, FlagsOfOneWaitRunInTheFixedOrderInOneDispatch) {
+  port_.SetEvents(EventBit(evRxChar) | EventBit(evTxEmpty));
+  port_.OnRxChar = [&](TComPort*, int32_t) { log_.push_back("RxChar"); };
+  port_.OnTxEmpty = Logger("TxEmpty");
+  port_.Open();
+  pty_.Send("a");
+  // The worker now waits for its first dispatch; meanwhile the line sees more bytes and an
+  // emptied transmitter, which the next wait reports together.
+  ASSERT_TRUE(WaitUntil([&] { return probe_.Requests() == 1; }));
+  pty_.Send("b");
+  ASSERT_TRUE(WaitUntil([&] { return port_.InQue() == 2; }));
+  port_.WriteStr("F1", false);
+  platform::CheckSynchronize();
+  EXPECT_THAT(log_, ElementsAre("RxChar"));
+  ASSERT_TRUE(WaitUntil([&] { return probe_.Requests() == 2; }));
+  log_.clear();
+  platform::CheckSynchronize();
+  EXPECT_THAT(log_, ElementsAre("RxChar", "TxEmpty"));
+}
+
+TEST_F(ComThreadTest, CloseWhileTheWorkerWaitsReturnsAndNotifies) {
+  port_.OnClose = Logger("Close");
+  port_.Open();
+  port_.Close();
+  EXPECT_FALSE(port_.Connected());
+  EXPECT_THAT(log_, ElementsAre("Close"));
+}
+
+TEST_F(ComThreadTest, AHandlerThatRaisesIsReportedAndThePortStillCloses) {
+  port_.OnTxEmpty = [](TComPort*) { throw EComIO("Operation failed: 5"); };
+  port_.Open();
+  port_.WriteStr("F1", false);
+  EXPECT_TRUE(ServeUntil([&] { return !probe_.Reports().empty(); }));
+  EXPECT_THAT(probe_.Reports(), ElementsAre("Operation failed: 5"));
+  port_.Close();
+  EXPECT_FALSE(port_.Connected());
+}
+
+TEST_F(ComThreadTest, AVanishedReceiverLetsThePortCloseWithoutAReport) {
+  port_.OnRxChar = [](TComPort*, int32_t) {};
+  port_.Open();
+  pty_.CloseMaster();
+  EXPECT_THROW(port_.WriteStr("F1", false), EComIO);
+  port_.Close();
+  platform::CheckSynchronize();
+  EXPECT_THAT(probe_.Reports(), IsEmpty());
+  EXPECT_FALSE(port_.Connected());
+}
+
+class ScriptedThreadTest : public testing::Test {
+ protected:
+  ScriptedThreadTest() : port_(ScriptedOpener(script_)) {}
+
+  template <typename T>
+  T Locked(T TDeviceScript::*field) {
+    std::lock_guard guard(script_->lock);
+    return (*script_).*field;
+  }
+
+  TMainThreadProbe probe_;
+  std::shared_ptr<TDeviceScript> script_ = std::make_shared<TDeviceScript>();
+  TComPort port_;
+  std::vector<std::string> log_;
+};
+
+TEST_F(ScriptedThreadTest, TheDeviceMaskFollowsTheFlagTable) {
+  const struct {
+    TEvents events;
+    uint32_t mask;
+  } cases[] = {{kAllEvents, 0x05FF},
+               {EventBit(evError), EV_ERR},
+               {EventBit(evTxEmpty), EV_TXEMPTY},
+               {EventBit(evRxFlag), EV_RXFLAG},
+               {EventBit(evRx80Full) | EventBit(evRing), EV_RX80FULL | EV_RING}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(TComThread::DeviceMask(c.events), c.mask);
+    port_.SetEvents(c.events);
+    port_.Open();
+    EXPECT_EQ(Locked(&TDeviceScript::commMasks).back(), c.mask);
+    port_.Close();
+  }
+}
+
+TEST_F(ScriptedThreadTest, WithoutEventsNoThreadRunsAndNothingIsPurged) {
+  port_.SetEvents(0);
+  port_.Open();
+  port_.Close();
+  EXPECT_THAT(Locked(&TDeviceScript::commMasks), IsEmpty());
+  EXPECT_EQ(Locked(&TDeviceScript::waits), 0);
+  EXPECT_THAT(Locked(&TDeviceScript::purges), IsEmpty());
+}
+
+TEST_F(ScriptedThreadTest, AllTenFlagsRunInTheFixedOrder) {
+  script_->eventMasks = {0x05FF};
+  port_.OnRxChar = [&](TComPort*, int32_t inQue) {
+    log_.push_back("RxChar " + std::to_string(inQue));
+  };
+  const std::pair<TNotifyEvent TComPort::*, const char*> handlers[] = {
+      {&TComPort::OnTxEmpty, "TxEmpty"},  {&TComPort::OnBreak, "Break"},
+      {&TComPort::OnRing, "Ring"},        {&TComPort::OnCTS, "CTS"},
+      {&TComPort::OnDSR, "DSR"},          {&TComPort::OnRLSD, "RLSD"},
+      {&TComPort::OnError, "Error"},      {&TComPort::OnRxFlag, "RxFlag"},
+      {&TComPort::OnRx80Full, "Rx80Full"}};
+  for (const auto& [handler, name] : handlers) {
+    port_.*handler = [this, name = std::string(name)](TComPort*) { log_.push_back(name); };
+  }
+  port_.Open();
+  EXPECT_TRUE(ServeUntil([&] { return log_.size() == 10; }));
+  EXPECT_THAT(log_, ElementsAre("RxChar 42", "TxEmpty", "Break", "Ring", "CTS", "DSR", "RxFlag",
+                                "RLSD", "Error", "Rx80Full"));
+  EXPECT_EQ(probe_.Requests(), 1);
+}
+
+TEST_F(ScriptedThreadTest, UnassignedHandlersRunNothingAndLeaveTheStatusUnread) {
+  script_->eventMasks = {EV_RXCHAR | EV_TXEMPTY, EV_BREAK};
+  port_.OnBreak = [&](TComPort*) { log_.push_back("Break"); };
+  port_.Open();
+  EXPECT_TRUE(ServeUntil([&] { return !log_.empty(); }));
+  EXPECT_THAT(log_, ElementsAre("Break"));
+  EXPECT_EQ(Locked(&TDeviceScript::statusReads), 0);
+}
+
+TEST_F(ScriptedThreadTest, ThePurgesAreTheWorkersLastActsAndTheirFailureIsNotReported) {
+  port_.Open();
+  script_->purge = EIO;
+  port_.Close();
+  platform::CheckSynchronize();
+  EXPECT_THAT(Locked(&TDeviceScript::purges), ElementsAre(0x000Au, 0x0005u));
+  EXPECT_THAT(probe_.Reports(), IsEmpty());
+  EXPECT_TRUE(script_->closed);
+}
+
+TEST_F(ScriptedThreadTest, AFailingReceiveCountIsReportedAndTheWorkerStillPurges) {
+  script_->eventMasks = {EV_RXCHAR};
+  script_->clearCommError = EIO;
+  port_.OnRxChar = [](TComPort*, int32_t) { FAIL() << "ran without a count"; };
+  port_.Open();
+  EXPECT_TRUE(ServeUntil([&] { return !probe_.Reports().empty(); }));
+  EXPECT_THAT(probe_.Reports(), ElementsAre("Unable to read com status: 5"));
+  port_.Close();
+  EXPECT_THAT(Locked(&TDeviceScript::purges), ElementsAre(0x000Au, 0x0005u));
+}
+
+TEST_F(ScriptedThreadTest, AWaitRefusedAtOnceDoesNotTurnTheLoop) {
+  script_->waitCommEvent = EIO;
+  port_.Open();
+  ASSERT_TRUE(WaitUntil([&] { return Locked(&TDeviceScript::waits) == 1; }));
+  port_.Close();
+  EXPECT_EQ(Locked(&TDeviceScript::waits), 1);
+  EXPECT_THAT(Locked(&TDeviceScript::purges), ElementsAre(0x000Au, 0x0005u));
+}
+
+TEST_F(ScriptedThreadTest, ADispatchRequestedBeforeCloseStillRunsDuringIt) {
+  script_->eventMasks = {EV_TXEMPTY};
+  port_.OnTxEmpty = [&](TComPort* sender) {
+    log_.push_back(sender->Connected() ? "TxEmpty while connected" : "TxEmpty after close");
+  };
+  port_.Open();
+  ASSERT_TRUE(WaitUntil([&] { return probe_.Requests() == 1; }));
+  port_.Close();
+  EXPECT_THAT(log_, ElementsAre("TxEmpty while connected"));
+}
+
+}  // namespace
+}  // namespace comms
