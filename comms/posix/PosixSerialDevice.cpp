@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "comms/posix/LineCounters.h"
 #include "comms/posix/Termios.h"
 
 namespace comms {
@@ -93,9 +94,19 @@ std::unique_ptr<TSerialDevice> OpenSerialDevice(const std::string& path, int& er
 }
 
 TPosixSerialDevice::TPosixSerialDevice(posix::TUniqueFd fd, posix::TUniqueFd wake)
-    : fd_(std::move(fd)), wake_(std::move(wake)), io_(&TPosixSerialDevice::Run, this) {}
+    : fd_(std::move(fd)), wake_(std::move(wake)) {
+  hasCounters_ = ::ioctl(fd_.Get(), TIOCGICOUNT, &counters_) == 0;
+  io_ = std::thread(&TPosixSerialDevice::Run, this);
+  if (hasCounters_) {
+    modemWatch_ = std::make_unique<posix::TModemWatch>(fd_.Get(), [this] {
+      std::lock_guard lock(mutex_);
+      CheckCounters();
+    });
+  }
+}
 
 TPosixSerialDevice::~TPosixSerialDevice() {
+  modemWatch_.reset();
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -301,6 +312,9 @@ int TPosixSerialDevice::ReadInput() {
     const ssize_t count = ::read(fd_.Get(), buffer, sizeof buffer);
     if (count > 0) {
       Receive(buffer, static_cast<size_t>(count));
+      CheckCounters();
+      // A short read took all the kernel had: asking again would only answer EAGAIN.
+      if (static_cast<size_t>(count) < sizeof buffer) return 0;
     } else if (count == 0) {
       return EIO;  // the line has hung up
     } else if (errno == EAGAIN) {
@@ -383,6 +397,16 @@ void TPosixSerialDevice::HangUp() {
   txDrainPending_ = false;
   EndWrites([](const TQueuedWrite&) { return true; }, EIO);
   if (waitOp_ != nullptr) CompleteWait(0, EIO);
+}
+
+// Breaks and receive errors reach a UART's counters along with the bytes they spoil, and
+// modem-line changes wake the modem watch: both look here for what changed.
+void TPosixSerialDevice::CheckCounters() {
+  serial_icounter_struct now{};
+  if (!hasCounters_ || ::ioctl(fd_.Get(), TIOCGICOUNT, &now) != 0) return;
+  const uint32_t events = posix::LineEventsBetween(counters_, now, errors_);
+  counters_ = now;
+  Raise(events);
 }
 
 void TPosixSerialDevice::Raise(uint32_t events) {

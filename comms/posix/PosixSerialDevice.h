@@ -1,5 +1,7 @@
 #pragma once
 
+#include <linux/serial.h>
+
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -8,6 +10,7 @@
 #include <thread>
 
 #include "comms/SerialDevice.h"
+#include "comms/posix/ModemWatch.h"
 #include "comms/posix/UniqueFd.h"
 
 namespace comms {
@@ -16,7 +19,9 @@ namespace comms {
 // descriptor and on a wake-up descriptor: it finishes, in order, the writes the kernel could
 // not take at once, moves arriving bytes into the device's own receive queue (so unread
 // bytes never wake it again) and completes the line-event wait. It never polls on a timer
-// except to end a write at its time-out or to see a real UART's transmitter drain.
+// except to end a write at its time-out or to see a real UART's transmitter drain. On a real
+// UART, breaks and receive errors come from its interrupt counters, and a modem watch
+// reports the modem lines; a pseudo-terminal has neither, and then none is reported.
 class TPosixSerialDevice final : public TSerialDevice {
  public:
   ~TPosixSerialDevice() override;
@@ -58,6 +63,7 @@ class TPosixSerialDevice final : public TSerialDevice {
   void ExpireHead(TClock::time_point now);
   void CheckTxEmpty(TClock::time_point now);
   void HangUp();
+  void CheckCounters();
   void Raise(uint32_t events);
   void CompleteWait(uint32_t events, int error);
   void FinishHead(int error, TClock::time_point now);
@@ -91,7 +97,11 @@ class TPosixSerialDevice final : public TSerialDevice {
   uint32_t* waitMask_ = nullptr;
   TOverlapped* waitOp_ = nullptr;
 
-  std::thread io_;  // last: starts after every member above exists
+  bool hasCounters_ = false;  // the device keeps interrupt counters (a real UART)
+  serial_icounter_struct counters_{};
+
+  std::thread io_;  // started once every member above is set
+  std::unique_ptr<posix::TModemWatch> modemWatch_;
 };
 
 }  // namespace comms

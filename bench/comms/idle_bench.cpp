@@ -1,0 +1,117 @@
+// Idle cost of an open port: the CPU time a panel-like process spends over ten seconds with
+// the port open (all ten events selected, no handler, a main thread serving requests as an
+// event loop does), against a process that only sleeps. Each case runs in a child process
+// so that its CPU time is its own; the parent plays the receiver.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "BenchPty.h"
+#include "comms/ComPort.h"
+#include "platform/Thread.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kOpenFor = std::chrono::seconds(10);
+
+enum class TCase { Baseline, QuietLine, ByteEvery10ms, VanishedReceiver };
+
+// The panel's side: open the port, serve requests like an event loop until the time is up.
+void RunPanel(TCase which, int readyPipe) {
+  if (which == TCase::Baseline) {
+    [[maybe_unused]] const ssize_t ignored = ::write(readyPipe, "r", 1);
+    std::this_thread::sleep_for(kOpenFor);
+    return;
+  }
+  std::mutex lock;
+  std::condition_variable woken;
+  bool pending = false;
+  platform::SetSynchronizeWakeup([&] {
+    std::lock_guard guard(lock);
+    pending = true;
+    woken.notify_one();
+  });
+  comms::TComPort port;
+  port.SetBaudRate(comms::br1200);
+  port.Open();
+  [[maybe_unused]] const ssize_t ignored = ::write(readyPipe, "r", 1);
+  const auto end = Clock::now() + kOpenFor;
+  while (Clock::now() < end) {
+    {
+      std::unique_lock guard(lock);
+      woken.wait_until(guard, end, [&] { return pending; });
+      pending = false;
+    }
+    platform::CheckSynchronize();
+  }
+  port.Close();
+  platform::SetSynchronizeWakeup({});
+}
+
+// The receiver's side while the panel runs.
+void PlayReceiver(TCase which, TBenchLine& line) {
+  if (which == TCase::VanishedReceiver) line.CloseMaster();
+  if (which != TCase::ByteEvery10ms) return;
+  auto next = Clock::now();
+  const auto end = next + kOpenFor;
+  while (next < end) {
+    [[maybe_unused]] const ssize_t ignored = ::write(line.Master(), "x", 1);
+    next += std::chrono::milliseconds(10);
+    std::this_thread::sleep_until(next);
+  }
+}
+
+double CpuMilliseconds(const rusage& usage) {
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+double Measure(TCase which) {
+  TBenchLine line;
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  const pid_t panel = ::fork();
+  if (panel == 0) {
+    ::close(ready[0]);
+    RunPanel(which, ready[1]);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  [[maybe_unused]] const ssize_t ignored = ::read(ready[0], &byte, 1);
+  ::close(ready[0]);
+  PlayReceiver(which, line);
+  int status = 0;
+  rusage usage{};
+  ::wait4(panel, &status, 0, &usage);
+  return CpuMilliseconds(usage);
+}
+
+}  // namespace
+
+int main() {
+  const struct {
+    TCase which;
+    const char* name;
+  } cases[] = {{TCase::Baseline, "sleeping process (baseline)"},
+               {TCase::QuietLine, "port open, quiet line"},
+               {TCase::ByteEvery10ms, "port open, a byte every 10 ms nobody reads"},
+               {TCase::VanishedReceiver, "port open, receiver vanished"}};
+  std::printf("CPU time over %lld s (goal: at most 10 ms above the baseline)\n",
+              static_cast<long long>(kOpenFor.count()));
+  double baseline = 0;
+  for (const auto& c : cases) {
+    const double cpu = Measure(c.which);
+    if (c.which == TCase::Baseline) baseline = cpu;
+    std::printf("%-48s %8.2f ms CPU  (%+.2f ms)\n", c.name, cpu, cpu - baseline);
+    std::fflush(stdout);
+  }
+  return 0;
+}
