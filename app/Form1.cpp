@@ -32,12 +32,12 @@ QString FrequencyText(const QString& caption) {
   return WithoutLeadingSpaces(caption).mid(5);
 }
 
-int DigitValue(QChar digit) {
-  if (!digit.isDigit()) {
-    throw platform::Exception("'" + QString(digit).toStdString() +
-                              "' is not a valid integer value");
+// The channel digit of a caption; a caption without one is a design fault worth reporting.
+int DigitValue(const QString& digit) {
+  if (digit.size() != 1 || !digit[0].isDigit()) {
+    throw platform::Exception("'" + digit.toStdString() + "' is not a valid integer value");
   }
-  return digit.digitValue();
+  return digit[0].digitValue();
 }
 
 }  // namespace
@@ -95,8 +95,8 @@ void TForm1::SelectChannel() {
 
 void TForm1::F1BtClick(QObject* Sender) {
   const QString prefix = WithoutLeadingSpaces(CaptionOf(Sender)).left(2);
-  if (prefix.startsWith('F')) ChannelIndex = DigitValue(prefix.mid(1, 1).value(0));
-  if (prefix.startsWith('M')) ChannelIndex = DigitValue(prefix.mid(1, 1).value(0)) + 10;
+  if (prefix.startsWith('F')) ChannelIndex = DigitValue(prefix.mid(1, 1));
+  if (prefix.startsWith('M')) ChannelIndex = DigitValue(prefix.mid(1, 1)) + 10;
   SelectChannel();
   Knob1->SetPosition(ChannelIndex);
 }

@@ -1,5 +1,6 @@
 // Start-up step 1: two banks when the channel-label file lies beside the program, one
 // bank in a narrower arrangement otherwise.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>

@@ -32,7 +32,7 @@ PanelTest::~PanelTest() {
 }
 
 void PanelTest::MapPort(const std::string& com, const std::string& path) {
-  ports_ += com + "=" + path + "\n";
+  ports_[com] = path;
   WriteSettings();
 }
 
@@ -43,9 +43,10 @@ void PanelTest::StoreFormular(const std::string& lines) {
 
 void PanelTest::WriteSettings() const {
   std::filesystem::create_directories(configHome + "/Orvento");
-  std::ofstream(configHome + "/Orvento/Orvento.conf")
-      << "[Ports]\n"
-      << ports_ << (formular_.empty() ? "" : "[Formular]\n" + formular_);
+  std::ofstream file(configHome + "/Orvento/Orvento.conf");
+  file << "[Ports]\n";
+  for (const auto& [com, path] : ports_) file << com << "=" << path << "\n";
+  if (!formular_.empty()) file << "[Formular]\n" << formular_;
 }
 
 void PanelTest::PutLabelFile(const std::string& content) {

@@ -4,6 +4,7 @@
 
 #include <QPushButton>
 #include <QTest>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -16,7 +17,7 @@
 // in a fresh XDG_CONFIG_HOME and COM1 mapped to a receiver on a pseudo-terminal. Every
 // report the panel shows is recorded instead of popping up a box.
 class PanelTest : public ::testing::Test {
- protected:
+ public:
   PanelTest();
   ~PanelTest() override;
 
@@ -43,7 +44,7 @@ class PanelTest : public ::testing::Test {
  private:
   void WriteSettings() const;
 
-  std::string ports_;
+  std::map<std::string, std::string> ports_;
   std::string formular_;
   std::string savedConfigHome_;
 };

@@ -39,7 +39,7 @@ TEST_F(PanelTest, MissingOrBusyDeviceIsReportedAndTheWindowStillWorks) {
          flock(holder, LOCK_EX | LOCK_NB);  // another program holds the line
          return t.receiver.Path();
        },
-       "Unable to open com port: 11."},
+       "Unable to open com port: 16."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -63,8 +63,7 @@ TEST_F(PanelTest, SelectingWithoutAPortMovesOnlyTheIndexAndAPortChangeRecovers) 
   reports.Clear();
 
   Click(panel.FBt[6]);
-  ASSERT_EQ(Reports().size(), 1u);
-  EXPECT_EQ(Reports()[0].rfind("Operation failed: ", 0), 0u) << Reports()[0];
+  EXPECT_EQ(Reports(), Reported{"Operation failed: 9."});
   EXPECT_EQ(panel.ChannelIndex, 6) << "the index has moved";
   EXPECT_EQ(panel.FrekvL->text(), "137,40") << "the display has not";
   EXPECT_EQ(RedLamps(), std::vector<QString>{});
@@ -87,8 +86,7 @@ TEST_F(PanelTest, ReceiverThatVanishesIsReportedAndTheSamePortRecoversWhenItIsBa
 
   receiver.Vanish();
   Click(panel.FBt[1]);
-  ASSERT_EQ(Reports().size(), 1u);
-  EXPECT_EQ(Reports()[0].rfind("Operation failed: ", 0), 0u) << Reports()[0];
+  EXPECT_EQ(Reports(), Reported{"Operation failed: 5."});
   EXPECT_EQ(panel.FrekvL->text(), "137,50 MHz");
 
   test_support::ReceiverPty back;

@@ -158,6 +158,7 @@ TEST_F(PanelTest, PortChoiceReopensOnlyWhenAnotherItemIsPicked) {
   EXPECT_EQ(panel.ComPort.Port(), comms::COM2);
   Click(panel.FBt[6]);
   EXPECT_EQ(second.Take(4), "F6F6");
+  Stop();  // the handlers above record into locals of this test
 }
 
 TEST_F(PanelTest, TheLinkLabelOpensTheInformationPage) {

@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <map>
 #include <regex>
+#include <sstream>
 
 #include "knob/Knob.h"
 #include "tests/app/PanelFixture.h"
@@ -113,10 +113,8 @@ TEST_F(PanelTest, SettingsThatCannotBeSavedAreReportedAndThePortIsClosedAnyway) 
   std::filesystem::remove_all(folder);
   std::ofstream(folder) << "a file where the settings folder belongs";
   Stop();
-  ASSERT_EQ(Reports().size(), 1u);
-  EXPECT_TRUE(Reports()[0] == "Failed to create key Formular." ||
-              Reports()[0] == "Failed to set data for 'Top'.")
-      << Reports()[0];
+  EXPECT_EQ(Reports(), std::vector<std::string>{"Failed to create key Orvento."});
+  EXPECT_EQ(receiver.Take(1, std::chrono::milliseconds(0)), "");
 }
 
 }  // namespace
