@@ -3,8 +3,8 @@
 namespace comms {
 namespace {
 
-// Waits for any of several events share one condition: a Set wakes them all to look again.
-// Only event threads wait this way, so the wake-ups stay few.
+// Waits for any of several events share one condition: a Set of an event that such a wait
+// includes wakes them all to look again. Only event threads wait this way, so few wake.
 std::mutex& AnyMutex() {
   static std::mutex mutex;
   return mutex;
@@ -17,13 +17,18 @@ std::condition_variable& AnyChanged() {
 }  // namespace
 
 void TSyncEvent::Set() {
+  bool anyWaiters = false;
   {
     std::lock_guard lock(mutex_);
     signalled_ = true;
     changed_.notify_all();
+    anyWaiters = anyWaiters_ > 0;
   }
   // `this` may be gone from here on: the waiter can release it as soon as it sees the signal.
-  std::lock_guard lock(AnyMutex());
+  if (!anyWaiters) return;
+  // Passing through the lock orders this Set after a waiter's look or before it; the
+  // notification itself goes out after the lock, so the woken waiter does not block on it.
+  { std::lock_guard lock(AnyMutex()); }
   AnyChanged().notify_all();
 }
 
@@ -44,14 +49,22 @@ void TSyncEvent::Wait() const {
 
 size_t TSyncEvent::WaitForAny(std::initializer_list<const TSyncEvent*> events) {
   std::unique_lock lock(AnyMutex());
-  for (;;) {
+  // Announced before the first look, so a Set that this look misses sees the waiter.
+  for (const TSyncEvent* event : events) ++event->anyWaiters_;
+  size_t found = events.size();
+  while (found == events.size()) {
     size_t index = 0;
     for (const TSyncEvent* event : events) {
-      if (event->IsSet()) return index;
+      if (event->IsSet()) {
+        found = index;
+        break;
+      }
       ++index;
     }
-    AnyChanged().wait(lock);
+    if (found == events.size()) AnyChanged().wait(lock);
   }
+  for (const TSyncEvent* event : events) --event->anyWaiters_;
+  return found;
 }
 
 }  // namespace comms

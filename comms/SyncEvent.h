@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <initializer_list>
@@ -28,6 +29,8 @@ class TSyncEvent {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   bool signalled_;
+  // Callers of WaitForAny that include this event: only then must Set wake them.
+  mutable std::atomic<int> anyWaiters_{0};
 };
 
 }  // namespace comms

@@ -21,21 +21,50 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kOpenFor = std::chrono::seconds(10);
 
-enum class TCase { Baseline, QuietLine, ByteEvery10ms, VanishedReceiver };
+enum class TCase { Baseline, WakeUpFloor, QuietLine, ByteEvery10ms, VanishedReceiver };
+
+// What this machine charges for waking threads a hundred times a second: two threads that
+// hand a byte back and forth every 10 ms, the least any per-byte report could cost.
+void TradeBytes() {
+  int there[2];
+  int back[2];
+  if (::pipe(there) != 0 || ::pipe(back) != 0) return;
+  std::thread partner([&] {
+    char byte = 0;
+    while (::read(there[0], &byte, 1) == 1 && byte != 0) {
+      [[maybe_unused]] const ssize_t ignored = ::write(back[1], &byte, 1);
+    }
+  });
+  auto next = Clock::now();
+  const auto end = next + kOpenFor;
+  char byte = 'x';
+  while (next < end) {
+    next += std::chrono::milliseconds(10);
+    std::this_thread::sleep_until(next);
+    [[maybe_unused]] const ssize_t sent = ::write(there[1], &byte, 1);
+    [[maybe_unused]] const ssize_t got = ::read(back[0], &byte, 1);
+  }
+  byte = 0;
+  [[maybe_unused]] const ssize_t ignored = ::write(there[1], &byte, 1);
+  partner.join();
+}
 
 // The panel's side: open the port, serve requests like an event loop until the time is up.
 void RunPanel(TCase which, int readyPipe) {
-  if (which == TCase::Baseline) {
+  if (which == TCase::Baseline || which == TCase::WakeUpFloor) {
     [[maybe_unused]] const ssize_t ignored = ::write(readyPipe, "r", 1);
-    std::this_thread::sleep_for(kOpenFor);
+    if (which == TCase::Baseline) std::this_thread::sleep_for(kOpenFor);
+    if (which == TCase::WakeUpFloor) TradeBytes();
     return;
   }
   std::mutex lock;
   std::condition_variable woken;
   bool pending = false;
   platform::SetSynchronizeWakeup([&] {
-    std::lock_guard guard(lock);
-    pending = true;
+    {
+      std::lock_guard guard(lock);
+      pending = true;
+    }
     woken.notify_one();
   });
   comms::TComPort port;
@@ -101,6 +130,7 @@ int main() {
     TCase which;
     const char* name;
   } cases[] = {{TCase::Baseline, "sleeping process (baseline)"},
+               {TCase::WakeUpFloor, "two threads trading a byte every 10 ms (floor)"},
                {TCase::QuietLine, "port open, quiet line"},
                {TCase::ByteEvery10ms, "port open, a byte every 10 ms nobody reads"},
                {TCase::VanishedReceiver, "port open, receiver vanished"}};
