@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestPty.h"
@@ -329,6 +330,22 @@ TEST_F(ComPortTest, CloseCancelsWritesInProgressAndReleasesEveryRecord) {
   port_.WriteStr("F2", false);
   const std::string received = pty_.ReadThrough("F2");
   EXPECT_TRUE(received.ends_with("xF2")) << received.substr(received.size() - 8);
+}
+
+// Only the writes of the thread that aborts are cancelled; another thread's write goes on
+// and is waited for.
+TEST_F(ComPortTest, AbortLeavesAnotherThreadsWriteToFinish) {
+  port_.Open();
+  FillLine();
+  port_.WriteStr("F1", false);
+  std::thread([&] { port_.WriteStr("Q9", false); }).join();
+  std::string received;
+  std::thread receiver([&] { received = pty_.ReadThrough("Q9"); });
+  port_.AbortAllIO();
+  receiver.join();
+  EXPECT_FALSE(port_.IsPending());
+  EXPECT_TRUE(received.ends_with("xQ9")) << received.substr(received.size() - 8);
+  EXPECT_EQ(received.find("F1"), std::string::npos);
 }
 
 TEST_F(ComPortTest, AbortedWritesEndCancelled) {
