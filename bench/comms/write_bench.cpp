@@ -19,10 +19,13 @@ using Clock = std::chrono::steady_clock;
 // Two bytes of 8N1 at 1200 baud: 20 bit times.
 constexpr double kTwoBytesAt1200Seconds = 20.0 / 1200.0;
 
+// Writes until the kernel takes no more, then queues more than the kernel could still find
+// room for as its buffers settle, so that the line stays full for the whole measurement.
 void FillLine(comms::TComPort& port) {
   const std::string block(256, 'x');
   while (port.WriteStr(block, false) != -1) {
   }
+  for (int i = 0; i < 512; ++i) port.WriteStr(block, false);
 }
 
 int OpenDescriptors() {

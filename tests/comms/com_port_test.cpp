@@ -36,15 +36,22 @@ class ComPortTest : public testing::Test {
     port_.SetBaudRate(br1200);
   }
 
-  // Writes unwaited commands until the receiver's side of the line is full.
-  int FillLine() {
-    const std::string block(256, 'x');
-    for (int writes = 1; writes < 10000; ++writes) {
-      if (port_.WriteStr(block, false) == -1) return writes;
-    }
-    ADD_FAILURE() << "the line never filled";
-    return 0;
+  // Opens the port with XON/XOFF output flow and stops the line as a receiver's XOFF does:
+  // from then on the device keeps every write. Answers what the line took before it stopped;
+  // the last "x" written is the first one kept.
+  std::string OpenStalled() {
+    port_.FlowControl().XonXoffOut = true;
+    port_.Open();
+    pty_.Send("\x13");
+    std::string taken;
+    EXPECT_TRUE(WaitUntil([&] {
+      if (port_.WriteStr("x", false) == -1) return true;
+      taken += 'x';
+      return false;
+    }));
+    return taken;
   }
+  void Resume() { pty_.Send("\x11"); }
 
   TPortMapFile ports_;
   TTestPty pty_;
@@ -295,15 +302,14 @@ TEST_F(ComPortTest, WaitForLastIOTakesTheMostRecentWriteFirst) {
   EXPECT_EQ(port_.WaitForLastIO(), -2);
 }
 
-TEST_F(ComPortTest, WritesToAFullLineReturnAtOnceAndArriveInOrder) {
-  port_.Open();
-  const int filled = FillLine();
-  std::string sent(static_cast<size_t>(filled) * 256, 'x');
+TEST_F(ComPortTest, WritesToAStalledLineReturnAtOnceAndArriveInOrder) {
+  std::string sent = OpenStalled() + "x";
   for (char digit = '0'; digit <= '9'; ++digit) {
     const std::string command = std::string("F") + digit;
     EXPECT_EQ(port_.WriteStr(command, false), -1);
     sent += command;
   }
+  Resume();
   EXPECT_EQ(pty_.Read(sent.size()), sent);
   EXPECT_EQ(port_.WaitForLastIO(), 2);
 }
@@ -313,44 +319,42 @@ TEST_F(ComPortTest, AWriteOnAStalledLineEndsAtItsTimeOutWithWhatWasSent) {
   timeouts.WrTotalTOMultiplier = 1;
   timeouts.WrTotalTOConstant = 20;
   port_.SetTimeouts(timeouts);
-  port_.Open();
-  FillLine();
+  OpenStalled();
   EXPECT_EQ(port_.WriteStr("F5", true), 0);
-  EXPECT_LT(port_.WaitForLastIO(), 256);  // the block that found the line full
+  EXPECT_EQ(port_.WaitForLastIO(), 0);  // the "x" that found the line stopped
 }
 
 TEST_F(ComPortTest, CloseCancelsWritesInProgressAndReleasesEveryRecord) {
-  port_.Open();
-  FillLine();
+  const std::string taken = OpenStalled();
   port_.WriteStr("F1", false);
   port_.Close();
   EXPECT_FALSE(port_.IsPending());
   EXPECT_FALSE(port_.Connected());
   port_.Open();
+  Resume();
   port_.WriteStr("F2", false);
-  const std::string received = pty_.ReadThrough("F2");
-  EXPECT_TRUE(received.ends_with("xF2")) << received.substr(received.size() - 8);
+  EXPECT_EQ(pty_.ReadThrough("F2"), taken + "F2");
 }
 
 // Only the writes of the thread that aborts are cancelled; another thread's write goes on
 // and is waited for.
 TEST_F(ComPortTest, AbortLeavesAnotherThreadsWriteToFinish) {
-  port_.Open();
-  FillLine();
+  const std::string taken = OpenStalled();
   port_.WriteStr("F1", false);
   std::thread([&] { port_.WriteStr("Q9", false); }).join();
   std::string received;
-  std::thread receiver([&] { received = pty_.ReadThrough("Q9"); });
+  std::thread receiver([&] {
+    Resume();
+    received = pty_.ReadThrough("Q9");
+  });
   port_.AbortAllIO();
   receiver.join();
   EXPECT_FALSE(port_.IsPending());
-  EXPECT_TRUE(received.ends_with("xQ9")) << received.substr(received.size() - 8);
-  EXPECT_EQ(received.find("F1"), std::string::npos);
+  EXPECT_EQ(received, taken + "Q9");
 }
 
 TEST_F(ComPortTest, AbortedWritesEndCancelled) {
-  port_.Open();
-  FillLine();
+  OpenStalled();
   port_.WriteStr("F1", false);
   port_.AbortAllIO();
   EXPECT_FALSE(port_.IsPending());
