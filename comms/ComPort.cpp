@@ -1,10 +1,12 @@
 #include "comms/ComPort.h"
 
 #include <cerrno>
+#include <exception>
 #include <utility>
 
 #include "comms/ComThread.h"
 #include "comms/PortMap.h"
+#include "platform/Thread.h"
 
 namespace comms {
 namespace {
@@ -35,9 +37,10 @@ TComPort::TComPort(TDeviceOpener opener) : opener_(std::move(opener)) {}
 TComPort::~TComPort() {
   try {
     Close();
-  } catch (const EComPort&) {
-    // A port being destroyed has no caller left to tell; its thread stops and its device
-    // closes all the same.
+  } catch (...) {
+    // A port being destroyed has no caller left to raise to: the failure goes to the
+    // application's report, and the thread stops and the device closes all the same.
+    platform::HandleApplicationException(std::current_exception());
     eventThread_.reset();
   }
 }

@@ -228,5 +228,17 @@ TEST_F(ScriptedThreadTest, ADispatchRequestedBeforeCloseStillRunsDuringIt) {
   EXPECT_THAT(log_, ElementsAre("TxEmpty while connected"));
 }
 
+TEST_F(ScriptedThreadTest, APortWhoseCloseFailsAtDestructionIsReportedAndStillClosed) {
+  script_->write = kIoPending;
+  script_->cancelIo = EIO;
+  auto port = std::make_unique<TComPort>(ScriptedOpener(script_));
+  port->Open();
+  port->WriteStr("F1", false);
+  port.reset();
+  EXPECT_THAT(probe_.Reports(), ElementsAre("Cannot abort operation: 5"));
+  EXPECT_THAT(Locked(&TDeviceScript::purges), ElementsAre(0x000Au, 0x0005u));
+  EXPECT_TRUE(script_->closed);
+}
+
 }  // namespace
 }  // namespace comms
