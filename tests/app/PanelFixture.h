@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/Form1.h"
-#include "tests/support/ReceiverPty.h"
+#include "tests/support/TestPty.h"
 #include "ui/ExceptionReport.h"
 #include "ui/Shape.h"
 
@@ -37,7 +37,7 @@ class PanelTest : public ::testing::Test {
 
   std::string configHome;
   std::string programDir;
-  test_support::ReceiverPty receiver;
+  TTestPty receiver;
   ui::RecordingReporter reports;
   std::unique_ptr<TForm1> form;
 

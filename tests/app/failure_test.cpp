@@ -55,7 +55,7 @@ TEST_F(PanelTest, MissingOrBusyDeviceIsReportedAndTheWindowStillWorks) {
 }
 
 TEST_F(PanelTest, SelectingWithoutAPortMovesOnlyTheIndexAndAPortChangeRecovers) {
-  test_support::ReceiverPty second;
+  TTestPty second;
   MapPort("COM1", programDir + "/no-such-tty");
   MapPort("COM2", second.Path());
   TForm1& panel = Start();
@@ -72,7 +72,7 @@ TEST_F(PanelTest, SelectingWithoutAPortMovesOnlyTheIndexAndAPortChangeRecovers) 
   Click(panel.PortyRG->findChildren<QAbstractButton*>()[1]);
   EXPECT_TRUE(panel.ComPort.Connected());
   Click(panel.UpBt);
-  EXPECT_EQ(second.Take(4), "F7F7") << "the step counts from the clicked channel";
+  EXPECT_EQ(second.Read(4), "F7F7") << "the step counts from the clicked channel";
   EXPECT_EQ(panel.FrekvL->text(), "137,70 MHz");
 }
 
@@ -82,14 +82,14 @@ TEST_F(PanelTest, ReceiverThatVanishesIsReportedAndTheSamePortRecoversWhenItIsBa
   MapPort("COM1", link);
   MapPort("COM2", programDir + "/no-such-tty");
   TForm1& panel = Start();
-  ASSERT_EQ(receiver.Take(2), "F3");
+  ASSERT_EQ(receiver.Read(2), "F3");
 
-  receiver.Vanish();
+  receiver.CloseMaster();
   Click(panel.FBt[1]);
   EXPECT_EQ(Reports(), Reported{"Operation failed: 5."});
   EXPECT_EQ(panel.FrekvL->text(), "137,50 MHz");
 
-  test_support::ReceiverPty back;
+  TTestPty back;
   std::filesystem::remove(link);
   std::filesystem::create_symlink(back.Path(), link);
   const auto items = panel.PortyRG->findChildren<QAbstractButton*>();
@@ -97,7 +97,7 @@ TEST_F(PanelTest, ReceiverThatVanishesIsReportedAndTheSamePortRecoversWhenItIsBa
   Click(items[0]);
   EXPECT_TRUE(panel.ComPort.Connected());
   Click(panel.FBt[2]);
-  EXPECT_EQ(back.Take(4), "F2F2");
+  EXPECT_EQ(back.Read(4), "F2F2");
   EXPECT_EQ(panel.FrekvL->text(), "137,40 MHz");
 }
 

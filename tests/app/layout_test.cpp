@@ -67,12 +67,12 @@ TEST_F(PanelTest, TheLabelFileLabelsTheSecondBank) {
   EXPECT_EQ(panel.VelkorL->x(), (522 - panel.VelkorL->width()) / 2);
   EXPECT_EQ(panel.PortyRG->geometry(), QRect(424, 104, 81, 161));
 
-  ASSERT_EQ(receiver.Take(2), "F3");
+  ASSERT_EQ(receiver.Read(2), "F3");
   Click(panel.MBt[1]);
-  EXPECT_EQ(receiver.Take(4), "M1M1");
+  EXPECT_EQ(receiver.Read(4), "M1M1");
   EXPECT_EQ(panel.FrekvL->text(), "137,10 MHz");
   Click(panel.MBt[5]);
-  EXPECT_EQ(receiver.Take(4), "M5M5");
+  EXPECT_EQ(receiver.Read(4), "M5M5");
   EXPECT_EQ(panel.FrekvL->text(), "137,9125 MHz");
 }
 

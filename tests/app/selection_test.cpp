@@ -18,7 +18,7 @@ QWidget* Control(TForm1& form, const char* name) {
 
 TEST_F(PanelTest, FirstStartWritesF3OnceAndShowsItsFrequency) {
   TForm1& panel = Start();
-  EXPECT_EQ(receiver.Take(2), "F3");
+  EXPECT_EQ(receiver.Read(2), "F3");
   EXPECT_EQ(panel.ChannelIndex, 3);
   EXPECT_EQ(RedLamps(), Lamps{"F3S"});
   EXPECT_EQ(panel.FrekvL->text(), "137,50 MHz");
@@ -28,7 +28,7 @@ TEST_F(PanelTest, FirstStartWritesF3OnceAndShowsItsFrequency) {
   EXPECT_EQ(Reports(), std::vector<std::string>{});
 
   Click(panel.FBt[1]);
-  EXPECT_EQ(receiver.Take(4), "F1F1") << "nothing but F3 was written at start-up";
+  EXPECT_EQ(receiver.Read(4), "F1F1") << "nothing but F3 was written at start-up";
 }
 
 // Each row acts on the panel as it stands after the previous rows. A row that writes
@@ -45,7 +45,7 @@ void RunSteps(PanelTest& test, TForm1& panel, const std::vector<Step>& steps) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.control);
     test.Click(Control(panel, step.control));
-    EXPECT_EQ(test.receiver.Take(std::string_view(step.written).size()), step.written);
+    EXPECT_EQ(test.receiver.Read(std::string_view(step.written).size()), step.written);
     EXPECT_EQ(panel.ChannelIndex, step.channel);
     EXPECT_EQ(panel.FrekvL->text(), step.display);
     EXPECT_EQ(test.RedLamps(), Lamps{step.lamp});
@@ -55,7 +55,7 @@ void RunSteps(PanelTest& test, TForm1& panel, const std::vector<Step>& steps) {
 
 TEST_F(PanelTest, ButtonsAndStepsOfTheFirstBankWriteEachCommandTwice) {
   TForm1& panel = Start();
-  ASSERT_EQ(receiver.Take(2), "F3");
+  ASSERT_EQ(receiver.Read(2), "F3");
   RunSteps(*this, panel,
            {
                {"F1Bt", "F1F1", 1, "137,10 MHz", "F1S"},
@@ -75,13 +75,13 @@ TEST_F(PanelTest, ButtonsAndStepsOfTheFirstBankWriteEachCommandTwice) {
 TEST_F(PanelTest, TheDialCrossesIntoTheSecondBankWhoseStepsThenTakeOver) {
   PutLabelFile("[frekvence]\nm0=137,15\nm1=137,10\nm9=138,00\n");
   TForm1& panel = Start();
-  ASSERT_EQ(receiver.Take(2), "F3");
+  ASSERT_EQ(receiver.Read(2), "F3");
   Click(panel.FBt[9]);
-  ASSERT_EQ(receiver.Take(4), "F9F9");
+  ASSERT_EQ(receiver.Read(4), "F9F9");
 
   panel.Knob1->setFocus();
   QTest::keyClick(panel.Knob1, Qt::Key_Up);
-  EXPECT_EQ(receiver.Take(2), "M0") << "a turn of the dial writes once";
+  EXPECT_EQ(receiver.Read(2), "M0") << "a turn of the dial writes once";
   EXPECT_EQ(panel.ChannelIndex, 10);
   EXPECT_EQ(RedLamps(), Lamps{"M0S"});
   EXPECT_EQ(panel.FrekvL->text(), "137,15 MHz");
@@ -118,12 +118,12 @@ TEST_F(PanelTest, DialKeysSelectTheChannelAtTheDialsPositionInEachLayout) {
     std::filesystem::remove(programDir + "/Orvento.dat");
     if (c.secondBank) PutLabelFile("[frekvence]\n");
     TForm1& panel = Start();
-    ASSERT_EQ(receiver.Take(2), "F3");
+    ASSERT_EQ(receiver.Read(2), "F3");
     Click(panel.FBt[3]);
-    ASSERT_EQ(receiver.Take(4), "F3F3");
+    ASSERT_EQ(receiver.Read(4), "F3F3");
     panel.Knob1->setFocus();
     QTest::keyClick(panel.Knob1, c.key);
-    EXPECT_EQ(receiver.Take(2), c.written);
+    EXPECT_EQ(receiver.Read(2), c.written);
     EXPECT_EQ(panel.ChannelIndex, c.channel);
     EXPECT_EQ(panel.Knob1->Position(), c.channel);
     Stop();
@@ -132,19 +132,19 @@ TEST_F(PanelTest, DialKeysSelectTheChannelAtTheDialsPositionInEachLayout) {
 
 TEST_F(PanelTest, DownOnTheDialRightAfterStartSelectsChannelZero) {
   TForm1& panel = Start();
-  ASSERT_EQ(receiver.Take(2), "F3");
+  ASSERT_EQ(receiver.Read(2), "F3");
   panel.Knob1->setFocus();
   QTest::keyClick(panel.Knob1, Qt::Key_Down);
-  EXPECT_EQ(receiver.Take(2), "F0") << "the dial stood at 0 and stays there";
+  EXPECT_EQ(receiver.Read(2), "F0") << "the dial stood at 0 and stays there";
   EXPECT_EQ(panel.ChannelIndex, 0);
   EXPECT_EQ(RedLamps(), Lamps{"F0S"});
 }
 
 TEST_F(PanelTest, PortChoiceReopensOnlyWhenAnotherItemIsPicked) {
-  test_support::ReceiverPty second;
+  TTestPty second;
   MapPort("COM2", second.Path());
   TForm1& panel = Start();
-  ASSERT_EQ(receiver.Take(2), "F3");
+  ASSERT_EQ(receiver.Read(2), "F3");
   std::vector<std::string> events;
   panel.ComPort.OnOpen = [&](comms::TComPort*) { events.push_back("open"); };
   panel.ComPort.OnClose = [&](comms::TComPort*) { events.push_back("close"); };
@@ -157,7 +157,7 @@ TEST_F(PanelTest, PortChoiceReopensOnlyWhenAnotherItemIsPicked) {
   EXPECT_EQ(events, (std::vector<std::string>{"close", "open"}));
   EXPECT_EQ(panel.ComPort.Port(), comms::COM2);
   Click(panel.FBt[6]);
-  EXPECT_EQ(second.Take(4), "F6F6");
+  EXPECT_EQ(second.Read(4), "F6F6");
   Stop();  // the handlers above record into locals of this test
 }
 

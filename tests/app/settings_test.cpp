@@ -69,7 +69,7 @@ TEST_F(PanelTest, StoredBoundsAreReadBackWithTheirRulesAndMinimums) {
 }
 
 TEST_F(PanelTest, StoredPortIndexChoosesThePortAndIsLimited) {
-  test_support::ReceiverPty fourth;
+  TTestPty fourth;
   MapPort("COM4", fourth.Path());
   const struct {
     const char* stored;
@@ -88,7 +88,7 @@ TEST_F(PanelTest, StoredPortIndexChoosesThePortAndIsLimited) {
     EXPECT_EQ(panel.ComPort.Port(), c.port);
     EXPECT_TRUE(panel.ComPort.Connected());
     auto& far = c.port == comms::COM4 ? fourth : receiver;
-    EXPECT_EQ(far.Take(2), "F3");
+    EXPECT_EQ(far.Read(2), "F3");
     Stop();
   }
   EXPECT_EQ(Reports(), std::vector<std::string>{});
@@ -108,13 +108,13 @@ TEST_F(PanelTest, AWindowMadeSmallerIsStoredSmallAndOpensAtTheMinimumNextTime) {
 
 TEST_F(PanelTest, SettingsThatCannotBeSavedAreReportedAndThePortIsClosedAnyway) {
   Start();
-  ASSERT_EQ(receiver.Take(2), "F3");
+  ASSERT_EQ(receiver.Read(2), "F3");
   const std::string folder = configHome + "/Orvento";
   std::filesystem::remove_all(folder);
   std::ofstream(folder) << "a file where the settings folder belongs";
   Stop();
   EXPECT_EQ(Reports(), std::vector<std::string>{"Failed to create key Orvento."});
-  EXPECT_EQ(receiver.Take(1, std::chrono::milliseconds(0)), "");
+  EXPECT_EQ(receiver.Read(1, std::chrono::milliseconds(0)), "");
 }
 
 }  // namespace

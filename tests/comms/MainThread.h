@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "TestPty.h"
+#include "tests/support/TestPty.h"
 #include "platform/Thread.h"
 
 // The test plays the main thread's event loop: it runs the workers' requests until the

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "TestPty.h"
+#include "tests/support/TestPty.h"
 #include "comms/PortMap.h"
 
 namespace comms {

@@ -10,7 +10,7 @@
 
 #include "MainThread.h"
 #include "ScriptedDevice.h"
-#include "TestPty.h"
+#include "tests/support/TestPty.h"
 #include "comms/ComPort.h"
 
 namespace comms {

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "TestPty.h"
+#include "tests/support/TestPty.h"
 
 namespace comms::posix {
 namespace {

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "TestPty.h"
+#include "tests/support/TestPty.h"
 #include "comms/ComPort.h"
 
 namespace comms {

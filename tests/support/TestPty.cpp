@@ -1,4 +1,4 @@
-#include "TestPty.h"
+#include "tests/support/TestPty.h"
 
 #include <fcntl.h>
 #include <poll.h>
