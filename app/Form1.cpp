@@ -63,7 +63,7 @@ void TForm1::FormCreate(QObject*) {
   FrekvL->setText(QString());
   Knob1->OnChange = nullptr;
   Knob1->SetMax(secondBank ? 19 : 9);
-  Knob1->OnChange = [this](QObject* sender) { Knob1Change(sender); };
+  AttachDial();
   ChannelIndex = 3;
   SelectChannel();
 }

@@ -76,6 +76,7 @@ class TForm1 : public QWidget {
                          void (TForm1::*handler)(QObject*));
   ui::TShape* AddLamp(const QString& name, const QRect& bounds);
   void SetTabOrder();
+  void AttachDial();
 
   bool ChooseLayout();
   void LabelSecondBank(const QString& labelFile);

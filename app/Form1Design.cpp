@@ -87,7 +87,7 @@ void TForm1::BuildDesign() {
   Knob1->setGeometry(416, 16, 89, 89);
   Knob1->SetMax(19);
   Knob1->SetCaption("Knob1");
-  Knob1->OnChange = [this](QObject* sender) { Knob1Change(sender); };
+  AttachDial();
 
   SetTabOrder();
 }
@@ -109,6 +109,10 @@ ui::TShape* TForm1::AddLamp(const QString& name, const QRect& bounds) {
   lamp->setGeometry(bounds);
   lamp->SetBrushColor(kLampOff);
   return lamp;
+}
+
+void TForm1::AttachDial() {
+  Knob1->OnChange = [this](QObject* sender) { Knob1Change(sender); };
 }
 
 void TForm1::SetTabOrder() {
