@@ -8,21 +8,12 @@
 
 #include "ScriptedDevice.h"
 #include "comms/ComPort.h"
+#include "tests/support/ExceptionMessage.h"
 
 namespace comms {
 namespace {
 
 using testing::ElementsAre;
-
-template <typename Exception>
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "no exception";
-}
 
 class ScriptedPortTest : public testing::Test {
  protected:

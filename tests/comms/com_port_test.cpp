@@ -10,24 +10,15 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/TestPty.h"
 #include "comms/PortMap.h"
+#include "tests/support/ExceptionMessage.h"
+#include "tests/support/TestPty.h"
 
 namespace comms {
 namespace {
 
 using testing::ElementsAre;
 using testing::HasSubstr;
-
-template <typename Exception>
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "no exception";
-}
 
 class ComPortTest : public testing::Test {
  protected:

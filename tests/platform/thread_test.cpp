@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Exception.h"
+#include "tests/support/TestWorker.h"
 
 namespace {
 
@@ -26,24 +27,6 @@ std::string MessageOf(std::exception_ptr error) {
     return e.what();
   }
 }
-
-// Runs a callable as its body; stops and waits for it in its own destructor, as every
-// derived thread must.
-class Worker : public platform::TThread {
- public:
-  explicit Worker(std::function<void(Worker&)> body) : body_(std::move(body)) {}
-  ~Worker() override {
-    Terminate();
-    WaitFor();
-  }
-  using TThread::Synchronize;
-
- protected:
-  void Execute() override { body_(*this); }
-
- private:
-  std::function<void(Worker&)> body_;
-};
 
 // Counts the wakeups, so the test body can wait until a request is queued.
 class WakeupCounter {
@@ -107,7 +90,7 @@ TEST_F(ThreadTest, SynchronizeRunsOnTheMainThreadAndBlocksTheWorkerUntilItHasRun
   int value = 0;
   int seenByWorker = 0;
   bool ranOnMainThread = false;
-  Worker worker([&](Worker& self) {
+  TTestWorker worker([&](TTestWorker& self) {
     self.Synchronize([&] {
       value = 42;
       ranOnMainThread = platform::IsMainThread();
@@ -129,7 +112,7 @@ TEST_F(ThreadTest, SynchronizeRunsOnTheMainThreadAndBlocksTheWorkerUntilItHasRun
 }
 
 TEST_F(ThreadTest, SynchronizeOnTheMainThreadRunsTheMethodAtOnce) {
-  Worker idle([](Worker&) {});
+  TTestWorker idle([](TTestWorker&) {});
   int runs = 0;
   idle.Synchronize([&] { ++runs; });
   EXPECT_EQ(runs, 1);
@@ -140,7 +123,7 @@ TEST_F(ThreadTest, SynchronizeOnTheMainThreadRunsTheMethodAtOnce) {
 TEST_F(ThreadTest, ExceptionFromARequestIsRaisedAgainInTheWorker) {
   std::string caught;
   bool carriedOn = false;
-  Worker worker([&](Worker& self) {
+  TTestWorker worker([&](TTestWorker& self) {
     try {
       self.Synchronize([] { throw platform::Exception("Unable to read com port: 5"); });
     } catch (const platform::Exception& e) {
@@ -157,7 +140,7 @@ TEST_F(ThreadTest, ExceptionFromARequestIsRaisedAgainInTheWorker) {
 
 TEST_F(ThreadTest, QueuedRequestsRunInOrderWithSynchronousOnesAndReportTheirErrors) {
   std::vector<int> order;
-  Worker worker([&](Worker& self) {
+  TTestWorker worker([&](TTestWorker& self) {
     platform::Queue([&] { order.push_back(1); });
     platform::Queue([] { throw platform::Exception("Queued failure"); });
     self.Synchronize([&] { order.push_back(2); });
@@ -218,17 +201,17 @@ TEST_F(ThreadTest, CheckSynchronizeRefusesToRunRequestsOnAnotherThread) {
 }
 
 TEST_F(ThreadTest, ExceptionEscapingExecuteIsReportedOnTheMainThread) {
-  Worker worker([](Worker&) { throw platform::Exception("Worker failed"); });
+  TTestWorker worker([](TTestWorker&) { throw platform::Exception("TTestWorker failed"); });
   worker.Resume();
   worker.WaitFor();
   EXPECT_TRUE(worker.Finished());
   platform::CheckSynchronize();
-  EXPECT_EQ(reported_, std::vector<std::string>{"Worker failed"});
+  EXPECT_EQ(reported_, std::vector<std::string>{"TTestWorker failed"});
 }
 
 TEST_F(ThreadTest, WaitForOnTheMainThreadServesTheWorkersRequests) {
   int served = 0;
-  Worker worker([&](Worker& self) {
+  TTestWorker worker([&](TTestWorker& self) {
     for (int i = 0; i < 3; ++i) self.Synchronize([&] { ++served; });
   });
   worker.Resume();
@@ -239,7 +222,7 @@ TEST_F(ThreadTest, WaitForOnTheMainThreadServesTheWorkersRequests) {
 TEST_F(ThreadTest, NeverResumedThreadIsNeitherWaitedForNorStarted) {
   bool ran = false;
   {
-    Worker worker([&](Worker&) { ran = true; });
+    TTestWorker worker([&](TTestWorker&) { ran = true; });
     worker.Terminate();
     worker.WaitFor();
     EXPECT_FALSE(worker.Finished());
@@ -250,7 +233,7 @@ TEST_F(ThreadTest, NeverResumedThreadIsNeitherWaitedForNorStarted) {
 
 TEST_F(ThreadTest, TerminateBeforeResumeIsSeenByExecute) {
   bool sawTerminated = false;
-  Worker worker([&](Worker& self) { sawTerminated = self.Terminated(); });
+  TTestWorker worker([&](TTestWorker& self) { sawTerminated = self.Terminated(); });
   worker.Terminate();
   worker.Resume();
   worker.WaitFor();
@@ -260,7 +243,7 @@ TEST_F(ThreadTest, TerminateBeforeResumeIsSeenByExecute) {
 TEST_F(ThreadTest, WorkerThatFinishedOnItsOwnIsDestroyedAtOnce) {
   bool terminatedWhileRunning = true;
   {
-    Worker worker([&](Worker& self) { terminatedWhileRunning = self.Terminated(); });
+    TTestWorker worker([&](TTestWorker& self) { terminatedWhileRunning = self.Terminated(); });
     worker.Resume();
     worker.WaitFor();
     EXPECT_TRUE(worker.Finished());
@@ -296,9 +279,9 @@ TEST_F(ThreadTest, ManyWorkersAreServedOneRequestAtATime) {
   constexpr int kRequests = 200;
   int total = 0;  // plain int: only the main thread may touch it
   bool allOnMainThread = true;
-  std::vector<std::unique_ptr<Worker>> workers;
+  std::vector<std::unique_ptr<TTestWorker>> workers;
   for (int w = 0; w < kWorkers; ++w) {
-    workers.push_back(std::make_unique<Worker>([&](Worker& self) {
+    workers.push_back(std::make_unique<TTestWorker>([&](TTestWorker& self) {
       for (int i = 0; i < kRequests; ++i) {
         self.Synchronize([&] {
           ++total;

@@ -29,23 +29,18 @@ TTestPty::~TTestPty() {
 }
 
 std::string TTestPty::Read(size_t count, std::chrono::milliseconds deadline) {
-  std::string got;
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (got.size() < count) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        end - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd fd{master_, POLLIN, 0};
-    if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
-    got += ReadAvailable();
-  }
-  return got;
+  return ReadUntil([count](const std::string& got) { return got.size() >= count; }, deadline);
 }
 
 std::string TTestPty::ReadThrough(const std::string& suffix, std::chrono::milliseconds deadline) {
+  return ReadUntil([&suffix](const std::string& got) { return got.ends_with(suffix); }, deadline);
+}
+
+std::string TTestPty::ReadUntil(const std::function<bool(const std::string&)>& enough,
+                                std::chrono::milliseconds deadline) {
   std::string got;
   const auto end = std::chrono::steady_clock::now() + deadline;
-  while (!got.ends_with(suffix)) {
+  while (!enough(got)) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         end - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;

@@ -3,6 +3,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -31,6 +32,9 @@ class TTestPty {
   termios LineSettings() const;
 
  private:
+  std::string ReadUntil(const std::function<bool(const std::string&)>& enough,
+                        std::chrono::milliseconds deadline);
+
   int master_ = -1;
   int slave_ = -1;  // kept open, as a receiver's driver would, to read the line settings
   std::string path_;

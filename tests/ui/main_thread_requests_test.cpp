@@ -12,25 +12,10 @@
 
 #include "platform/Exception.h"
 #include "platform/Thread.h"
+#include "tests/support/TestWorker.h"
 #include "ui/ExceptionReport.h"
 
 namespace {
-
-class Worker : public platform::TThread {
- public:
-  explicit Worker(std::function<void(Worker&)> body) : body_(std::move(body)) {}
-  ~Worker() override {
-    Terminate();
-    WaitFor();
-  }
-  using TThread::Synchronize;
-
- protected:
-  void Execute() override { body_(*this); }
-
- private:
-  std::function<void(Worker&)> body_;
-};
 
 // Counts the calls that workers' wakeups post to the object that serves the requests.
 class PostedCallCounter : public QObject {
@@ -55,7 +40,7 @@ TEST_F(MainThreadRequestsTest, TheEventLoopRunsAWorkersSynchronousRequest) {
   bool ran = false;
   bool ranOnGuiThread = false;
   bool workerSawIt = false;
-  Worker worker([&](Worker& self) {
+  TTestWorker worker([&](TTestWorker& self) {
     self.Synchronize([&] {
       ranOnGuiThread = QThread::currentThread() == qApp->thread() && platform::IsMainThread();
       ran = true;
