@@ -40,6 +40,7 @@ class TBenchLine {
   TBenchLine& operator=(const TBenchLine&) = delete;
 
   int Master() const { return master_; }
+  int Slave() const { return slave_; }
   void CloseMaster() {
     if (master_ >= 0) ::close(master_);
     master_ = -1;

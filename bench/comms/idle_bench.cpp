@@ -2,6 +2,7 @@
 // the port open (all ten events selected, no handler, a main thread serving requests as an
 // event loop does), against a process that only sleeps. Each case runs in a child process
 // so that its CPU time is its own; the parent plays the receiver.
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,7 +22,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kOpenFor = std::chrono::seconds(10);
 
-enum class TCase { Baseline, WakeUpFloor, QuietLine, ByteEvery10ms, VanishedReceiver };
+enum class TCase {
+  Baseline,
+  WakeUpFloor,
+  ReadEachByte,
+  QuietLine,
+  ByteEvery10ms,
+  VanishedReceiver
+};
 
 // What this machine charges for waking threads a hundred times a second: two threads that
 // hand a byte back and forth every 10 ms, the least any per-byte report could cost.
@@ -49,8 +57,30 @@ void TradeBytes() {
   partner.join();
 }
 
+// The least any design that notices each arriving byte could cost: one thread that wakes for
+// every byte on the line and reads it, with no second thread and no report.
+void ReadEachByte(int line) {
+  termios raw{};
+  ::tcgetattr(line, &raw);
+  ::cfmakeraw(&raw);
+  ::tcsetattr(line, TCSANOW, &raw);
+  const auto end = Clock::now() + kOpenFor;
+  for (auto now = Clock::now(); now < end; now = Clock::now()) {
+    pollfd ready{line, POLLIN, 0};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now);
+    if (::poll(&ready, 1, static_cast<int>(left.count()) + 1) <= 0) continue;
+    char bytes[64];
+    [[maybe_unused]] const ssize_t got = ::read(line, bytes, sizeof bytes);
+  }
+}
+
 // The panel's side: open the port, serve requests like an event loop until the time is up.
-void RunPanel(TCase which, int readyPipe) {
+void RunPanel(TCase which, int line, int readyPipe) {
+  if (which == TCase::ReadEachByte) {
+    [[maybe_unused]] const ssize_t ignored = ::write(readyPipe, "r", 1);
+    ReadEachByte(line);
+    return;
+  }
   if (which == TCase::Baseline || which == TCase::WakeUpFloor) {
     [[maybe_unused]] const ssize_t ignored = ::write(readyPipe, "r", 1);
     if (which == TCase::Baseline) std::this_thread::sleep_for(kOpenFor);
@@ -87,7 +117,7 @@ void RunPanel(TCase which, int readyPipe) {
 // The receiver's side while the panel runs.
 void PlayReceiver(TCase which, TBenchLine& line) {
   if (which == TCase::VanishedReceiver) line.CloseMaster();
-  if (which != TCase::ByteEvery10ms) return;
+  if (which != TCase::ByteEvery10ms && which != TCase::ReadEachByte) return;
   auto next = Clock::now();
   const auto end = next + kOpenFor;
   while (next < end) {
@@ -109,7 +139,7 @@ double Measure(TCase which) {
   const pid_t panel = ::fork();
   if (panel == 0) {
     ::close(ready[0]);
-    RunPanel(which, ready[1]);
+    RunPanel(which, line.Slave(), ready[1]);
     ::_exit(0);
   }
   ::close(ready[1]);
@@ -131,6 +161,7 @@ int main() {
     const char* name;
   } cases[] = {{TCase::Baseline, "sleeping process (baseline)"},
                {TCase::WakeUpFloor, "two threads trading a byte every 10 ms (floor)"},
+               {TCase::ReadEachByte, "one thread reading a byte every 10 ms (floor)"},
                {TCase::QuietLine, "port open, quiet line"},
                {TCase::ByteEvery10ms, "port open, a byte every 10 ms nobody reads"},
                {TCase::VanishedReceiver, "port open, receiver vanished"}};
