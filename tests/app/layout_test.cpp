@@ -76,6 +76,24 @@ TEST_F(PanelTest, TheLabelFileLabelsTheSecondBank) {
   EXPECT_EQ(panel.FrekvL->text(), "137,9125 MHz");
 }
 
+TEST_F(PanelTest, TabVisitsTheControlsInTheDesignedOrder) {
+  PutLabelFile("[frekvence]\n");
+  TForm1& panel = Start();
+  std::vector<std::string> order;
+  QWidget* control = panel.FBt[1];
+  do {
+    if (control->parentWidget() == &panel && (control->focusPolicy() & Qt::TabFocus)) {
+      order.push_back(control->objectName().toStdString());
+    }
+    control = control->nextInFocusChain();
+  } while (control != panel.FBt[1]);
+  EXPECT_EQ(order,
+            (std::vector<std::string>{
+                "F1Bt",    "F2Bt",  "F3Bt", "F4Bt", "F5Bt", "DownBt", "UpBt", "PortyRG", "F6Bt",
+                "F7Bt",    "F8Bt",  "F9Bt", "F0Bt", "M1Bt", "M2Bt",   "M3Bt", "M4Bt",    "M5Bt",
+                "MDownBt", "MUpBt", "M6Bt", "M7Bt", "M8Bt", "M9Bt",   "M0Bt", "Knob1"}));
+}
+
 TEST_F(PanelTest, UnusableLabelFilesStillOfferTheSecondBankWithEmptyLabels) {
   const std::string cases[] = {
       "",
