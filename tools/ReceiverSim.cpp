@@ -152,7 +152,10 @@ int main(int argc, char** argv) {
     Say(std::string("receiver on ") + path);
   } else {
     std::error_code error;
-    std::filesystem::remove(options->link, error);
+    // A link left by an earlier run is replaced; anything else at that path is not ours.
+    if (std::filesystem::is_symlink(options->link, error)) {
+      std::filesystem::remove(options->link, error);
+    }
     std::filesystem::create_symlink(path, options->link, error);
     if (error) {
       std::fprintf(stderr, "cannot link %s: %s\n", options->link.c_str(), error.message().c_str());
@@ -179,7 +182,9 @@ int main(int argc, char** argv) {
     }
     receiver.Take(bytes, static_cast<size_t>(count));
   }
-  if (!options->link.empty()) std::filesystem::remove(options->link);
+  if (!options->link.empty() && std::filesystem::is_symlink(options->link)) {
+    std::filesystem::remove(options->link);
+  }
   Say("receiver stopped");
   return 0;
 }
