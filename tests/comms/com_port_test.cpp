@@ -341,7 +341,9 @@ TEST_F(ComPortTest, AbortLeavesAnotherThreadsWriteToFinish) {
   port_.AbortAllIO();
   receiver.join();
   EXPECT_FALSE(port_.IsPending());
-  EXPECT_EQ(received, taken + "Q9");
+  // The line resumes while the abort runs, so this thread's own writes may or may not have
+  // gone out before they were cancelled; the other thread's write always arrives, last.
+  EXPECT_TRUE(received.starts_with(taken) && received.ends_with("Q9")) << received;
 }
 
 TEST_F(ComPortTest, AbortedWritesEndCancelled) {
