@@ -142,8 +142,9 @@ TFileDescriptor CreateTemporaryFile(const fs::path& target, fs::path& created) {
 
 // Replaces the file at path with bytes so that a crash at any moment leaves either the old or
 // the new file: the bytes go to a temporary file in the same folder, reach the disk, and are
-// renamed over the old file. A symbolic link stays a link: the file it leads to is replaced.
-bool ReplaceFile(const fs::path& path, std::string_view bytes, std::optional<mode_t> mode) {
+// renamed over the old file, keeping its mode. A symbolic link stays a link: the file it
+// leads to is replaced.
+bool ReplaceFile(const fs::path& path, std::string_view bytes, const TSettingsFile& previous) {
   std::error_code error;
   const fs::path resolved = fs::canonical(path, error);
   const fs::path target = error ? path : resolved;
@@ -153,7 +154,8 @@ bool ReplaceFile(const fs::path& path, std::string_view bytes, std::optional<mod
   if (fd.Get() < 0) return false;
   TPendingFile pending(temporary);
   if (!WriteAll(fd.Get(), bytes)) return false;
-  if (mode && ::fchmod(fd.Get(), *mode) != 0) return false;
+  const bool keepMode = previous.State == TSettingsFile::TState::Read;
+  if (keepMode && ::fchmod(fd.Get(), previous.Mode) != 0) return false;
   if (::fsync(fd.Get()) != 0 || !fd.Close()) return false;
   if (::rename(temporary.c_str(), target.c_str()) != 0) return false;
   pending.Release();
@@ -200,9 +202,7 @@ class TFileSettingsStore final : public TSettingsStore {
     if (file.State == TSettingsFile::TState::Unreadable) throw SetDataError(name);
     const TIniText text(file.Bytes);
     const bool sectionExists = text.FindSection(subkey).has_value();
-    const std::optional<mode_t> mode =
-        file.State == TSettingsFile::TState::Read ? std::optional(file.Mode) : std::nullopt;
-    if (!ReplaceFile(file_, text.WithValue(subkey, name, IntToText(value)), mode)) {
+    if (!ReplaceFile(file_, text.WithValue(subkey, name, IntToText(value)), file)) {
       throw sectionExists ? SetDataError(name) : CreateKeyError(subkey);
     }
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/IniFile.h"
+#include "tests/support/ExceptionMessage.h"
 
 namespace {
 
@@ -192,12 +193,9 @@ TEST_F(SettingsStoreTest, UnreadableFileGivesDefaultsAndIsNeverReplaced) {
   fs::create_directories(File());  // a folder where the file should be
   const auto store = platform::OpenSettingsStore("Orvento");
   EXPECT_EQ(store->ReadInteger("Formular", "Top", kDefault), kDefault);
-  try {
-    store->WriteInteger("Formular", "Top", 1);
-    ADD_FAILURE() << "no exception";
-  } catch (const platform::ERegistryException& e) {
-    EXPECT_STREQ(e.what(), "Failed to set data for 'Top'");
-  }
+  EXPECT_EQ(
+      MessageOf<platform::ERegistryException>([&] { store->WriteInteger("Formular", "Top", 1); }),
+      "Failed to set data for 'Top'");
   EXPECT_TRUE(fs::is_directory(File()));
 }
 
@@ -327,12 +325,9 @@ TEST_F(SettingsStoreTest, FolderThatCannotBeCreatedFailsOnlyWhenWriting) {
 
   const auto store = platform::OpenSettingsStore("Orvento");
   EXPECT_EQ(store->ReadInteger("Formular", "Top", kDefault), kDefault);
-  try {
-    store->WriteInteger("Formular", "Top", 1);
-    ADD_FAILURE() << "no exception";
-  } catch (const platform::ERegistryException& e) {
-    EXPECT_STREQ(e.what(), "Failed to create key Orvento");
-  }
+  EXPECT_EQ(
+      MessageOf<platform::ERegistryException>([&] { store->WriteInteger("Formular", "Top", 1); }),
+      "Failed to create key Orvento");
 }
 
 // A write that cannot complete leaves the old file whole and no temporary file behind; the
@@ -346,13 +341,11 @@ TEST_F(SettingsStoreTest, FailedWriteLeavesOldFile) {
                         Case{"[Formular]\nTop=5\n", "Failed to set data for 'Top'"}}) {
     WriteBytes(File(), c.Content);
     const auto store = platform::OpenSettingsStore("Orvento");
-    try {
-      const FileSizeLimit limit;
-      store->WriteInteger("Formular", "Top", 1);
-      ADD_FAILURE() << "no exception";
-    } catch (const platform::ERegistryException& e) {
-      EXPECT_STREQ(e.what(), c.Message);
-    }
+    EXPECT_EQ(MessageOf<platform::ERegistryException>([&] {
+                const FileSizeLimit limit;
+                store->WriteInteger("Formular", "Top", 1);
+              }),
+              c.Message);
     EXPECT_EQ(ReadBytes(File()), c.Content);
     EXPECT_THAT(FolderEntries(Folder()), ::testing::ElementsAre("Orvento.conf"));
   }
