@@ -5,7 +5,7 @@ ORVENTO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 ORVENTO_JOBS="${ORVENTO_JOBS:-2}"
 
 ORVENTO_PACKAGES=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config ccache
   qt6-base-dev libgl-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
@@ -39,7 +39,10 @@ configure_and_build() {
   local output="$ORVENTO_ROOT/$dir/build.log"
   log "building $dir"
   mkdir -p "$ORVENTO_ROOT/$dir"
-  if ! { cmake -S "$ORVENTO_ROOT" -B "$ORVENTO_ROOT/$dir" "$@" &&
+  local launcher=()
+  # Trees of one checkout (and worktrees beside it) share compiled objects.
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  if ! { cmake -S "$ORVENTO_ROOT" -B "$ORVENTO_ROOT/$dir" "${launcher[@]}" "$@" &&
     cmake --build "$ORVENTO_ROOT/$dir" -j "$ORVENTO_JOBS"; } >"$output" 2>&1; then
     cat "$output" >&2
     log "build of $dir failed"
