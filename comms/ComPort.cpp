@@ -1,6 +1,9 @@
 #include "comms/ComPort.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <stdexcept>
 #include <utility>
 
 #include "comms/ComThread.h"
@@ -26,6 +29,10 @@ uint32_t TimeoutBits(int32_t value) {
   return static_cast<uint32_t>(value);
 }
 
+// Closing, reopening or destroying a port from its own handler would wait for the event
+// thread, which waits for that handler to return.
+constexpr char kOwnHandler[] = "A port cannot be closed, opened or destroyed by its own handler";
+
 }  // namespace
 
 TComPort::TComPort() : TComPort(&OpenSerialDevice) {}
@@ -34,6 +41,12 @@ TComPort::TComPort(TDeviceOpener opener)
     : opener_(std::move(opener)), devicePaths_(&DefaultDevicePath) {}
 
 TComPort::~TComPort() {
+  if (InOwnDispatch()) {
+    // No caller can take an exception from here, and going on would free the port under the
+    // handler that still runs: stop with the reason rather than freeze or corrupt.
+    std::fprintf(stderr, "%s\n", kOwnHandler);
+    std::abort();
+  }
   try {
     Close();
   } catch (...) {
@@ -59,24 +72,39 @@ void TComPort::Open() {
   OpenDevice();
   try {
     ApplySettings();
-  } catch (const EComState&) {
-    // Do not keep a device that is locked against others but unusable to us.
+    // With no event selected no thread runs and the device's event mask is left alone.
+    if (events_ != 0) eventThread_ = std::make_unique<TComThread>(this);
+  } catch (...) {
+    // Whatever failed, do not keep a device that is locked against others but unusable to us.
     CloseDevice();
     throw;
   }
-  // With no event selected no thread runs and the device's event mask is left alone.
-  if (events_ != 0) eventThread_ = std::make_unique<TComThread>(this);
   connected_ = true;
   if (OnOpen) OnOpen(this);
 }
 
 void TComPort::Close() {
+  if (InOwnDispatch()) throw std::logic_error(kOwnHandler);
   if (!connected_) return;
   AbortAllIO();
   eventThread_.reset();
   CloseDevice();
   connected_ = false;
   if (OnClose) OnClose(this);
+}
+
+void TComPort::HandlerAssigned(uint32_t flag, bool assigned) {
+  if (flag == 0) return;
+  if (assigned) {
+    handledFlags_ |= flag;
+  } else {
+    handledFlags_ &= ~flag;
+  }
+  if (eventThread_) eventThread_->HandlersChanged();
+}
+
+bool TComPort::InOwnDispatch() const {
+  return eventThread_ && eventThread_->Dispatching();
 }
 
 void TComPort::OpenDevice() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +18,32 @@ class TComThread;
 
 using TRxCharEvent = std::function<void(TComPort* Sender, int32_t InQue)>;
 using TNotifyEvent = std::function<void(TComPort* Sender)>;
+
+// A handler property of the port, assigned, tested and called like the callback it holds.
+// Assigning it tells the port which line events have a handler, so that the event thread
+// never asks the main thread to run nothing and starts asking as soon as there is something.
+template <typename Callback>
+class THandler {
+ public:
+  // flag: the device's event flag whose handler this is; 0 for OnOpen and OnClose.
+  THandler(TComPort& port, uint32_t flag) : port_(port), flag_(flag) {}
+  THandler(const THandler&) = delete;
+  THandler& operator=(const THandler&) = delete;
+  THandler& operator=(Callback callback);
+
+  explicit operator bool() const { return static_cast<bool>(callback_); }
+  template <typename... Args>
+  void operator()(Args&&... args) const {
+    callback_(std::forward<Args>(args)...);
+  }
+
+ private:
+  TComPort& port_;
+  const uint32_t flag_;
+  Callback callback_;
+};
+using TRxCharHandler = THandler<TRxCharEvent>;
+using TNotifyHandler = THandler<TNotifyEvent>;
 
 // Opens the device at a path; on failure answers nullptr and sets error to the platform's code.
 using TDeviceOpener =
@@ -75,12 +102,21 @@ class TComPort {
   // Where each port's device is; the platform's own devices unless the program maps them.
   void SetDevicePaths(TDevicePaths paths) { devicePaths_ = std::move(paths); }
 
-  TRxCharEvent OnRxChar;
-  TNotifyEvent OnTxEmpty, OnBreak, OnRing, OnCTS, OnDSR, OnRLSD, OnError, OnRxFlag, OnOpen, OnClose,
-      OnRx80Full;
+  TRxCharHandler OnRxChar{*this, kEvRxChar};
+  TNotifyHandler OnTxEmpty{*this, kEvTxEmpty}, OnBreak{*this, kEvBreak}, OnRing{*this, kEvRing},
+      OnCTS{*this, kEvCts}, OnDSR{*this, kEvDsr}, OnRLSD{*this, kEvRlsd}, OnError{*this, kEvErr},
+      OnRxFlag{*this, kEvRxFlag}, OnOpen{*this, 0}, OnClose{*this, 0},
+      OnRx80Full{*this, kEvRx80Full};
 
  private:
   friend class TComThread;
+  template <typename Callback>
+  friend class THandler;
+
+  // On the main thread, when a handler property changes.
+  void HandlerAssigned(uint32_t flag, bool assigned);
+  // Whether a handler of this port runs now, called by the event thread.
+  bool InOwnDispatch() const;
 
   void OpenDevice();
   void ApplySettings();
@@ -92,6 +128,8 @@ class TComPort {
   TDevicePaths devicePaths_;
   std::unique_ptr<TSerialDevice> device_;    // none while closed
   std::unique_ptr<TComThread> eventThread_;  // while open with events selected
+  // The device flags that have a handler; read by the event thread.
+  std::atomic<uint32_t> handledFlags_{0};
   TStack pendingWrites_;
   bool connected_ = false;
 
@@ -106,5 +144,12 @@ class TComPort {
   TFlowControl flowControl_;
   TComTimeouts timeouts_;
 };
+
+template <typename Callback>
+THandler<Callback>& THandler<Callback>::operator=(Callback callback) {
+  callback_ = std::move(callback);
+  port_.HandlerAssigned(flag_, static_cast<bool>(callback_));
+  return *this;
+}
 
 }  // namespace comms

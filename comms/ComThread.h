@@ -23,6 +23,10 @@ class TComThread : public platform::TThread {
   ~TComThread() override;
 
   void SignalStop();
+  // On the main thread, when a handler of the port was assigned or removed.
+  void HandlersChanged();
+  // On the main thread: whether DispatchEvents runs now.
+  bool Dispatching() const { return dispatching_; }
 
   // The device's event flags for a set of events.
   static uint32_t DeviceMask(TEvents events);
@@ -32,12 +36,17 @@ class TComThread : public platform::TThread {
 
  private:
   void WaitAndDispatch(TSerialDevice& device, TOverlapped& op, const TSyncEvent& waitEnded);
+  bool Listened() const;
+  void Dispatch();
   void DispatchEvents();
   void FinalPurges();
 
   TComPort* OwnerPort;
   uint32_t EventMask = 0;  // written by the device's wait; read while the worker is blocked
   TSyncEvent StopEvent;    // manual reset; owned here, so it is closed once, after the worker
+  const uint32_t mask_;    // the device flags of the port's events
+  TSyncEvent handlersChanged_;
+  bool dispatching_ = false;  // main thread only
 };
 
 }  // namespace comms

@@ -5,13 +5,15 @@ namespace {
 
 // Waits for any of several events share one condition: a Set of an event that such a wait
 // includes wakes them all to look again. Only event threads wait this way, so few wake.
+// Both are never destroyed: a process that ends through exit() while an event thread still
+// waits here (the toolkit does so when the display goes away) must not wait for that thread.
 std::mutex& AnyMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static auto* mutex = new std::mutex;
+  return *mutex;
 }
 std::condition_variable& AnyChanged() {
-  static std::condition_variable changed;
-  return changed;
+  static auto* changed = new std::condition_variable;
+  return *changed;
 }
 
 }  // namespace

@@ -38,9 +38,11 @@ struct RequestQueue {
   std::deque<Request> pending;
 };
 
+// The shared state below is never destroyed: a process that ends through exit() while a
+// worker still waits on it must not wait for that worker, nor let it touch a dead object.
 RequestQueue& Requests() {
-  static RequestQueue queue;
-  return queue;
+  static auto* queue = new RequestQueue;
+  return *queue;
 }
 
 struct Wakeup {
@@ -49,8 +51,8 @@ struct Wakeup {
 };
 
 Wakeup& CurrentWakeup() {
-  static Wakeup wakeup;
-  return wakeup;
+  static auto* wakeup = new Wakeup;
+  return *wakeup;
 }
 
 struct ExceptionHandler {
@@ -59,8 +61,8 @@ struct ExceptionHandler {
 };
 
 ExceptionHandler& CurrentExceptionHandler() {
-  static ExceptionHandler current;
-  return current;
+  static auto* current = new ExceptionHandler;
+  return *current;
 }
 
 void WriteToStandardError(std::exception_ptr error) {

@@ -1,11 +1,14 @@
 #include "comms/posix/PosixSerialDevice.h"
 
 #include <fcntl.h>
+#include <linux/major.h>
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 
 #include <algorithm>
@@ -14,7 +17,9 @@
 #include <utility>
 
 #include "comms/posix/LineCounters.h"
+#include "comms/posix/LineSpeed.h"
 #include "comms/posix/Termios.h"
+#include "comms/posix/TxDrain.h"
 
 namespace comms {
 namespace {
@@ -71,9 +76,28 @@ std::string DefaultDevicePath(TPortType port) {
   return "/dev/ttyS" + std::to_string(static_cast<int>(port));
 }
 
-// Exclusive use: TIOCEXCL, and an advisory lock, which also keeps out a second opener running
-// as root, whom TIOCEXCL lets through.
+namespace {
+
+// The peer of a pseudo-terminal (a simulator, a test) keeps its own end of the line open, as a
+// receiver's driver would: such a line is no shared hardware, so its openers are not checked.
+bool IsPseudoTerminal(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && major(info.st_rdev) >= UNIX98_PTY_SLAVE_MAJOR &&
+         major(info.st_rdev) < UNIX98_PTY_SLAVE_MAJOR + UNIX98_PTY_MAJOR_COUNT;
+}
+
+}  // namespace
+
+// Exclusive use against other programs: the system's conventional line lock, which terminal
+// programs and dialers honour; a refusal when another process already holds a real line open;
+// TIOCEXCL against later openers; and an advisory lock, which also keeps out a later opener
+// running as root, whom TIOCEXCL lets through.
 std::unique_ptr<TSerialDevice> OpenSerialDevice(const std::string& path, int& error) {
+  posix::TLineLock lock;
+  if (const int locked = lock.Take(path); locked != 0) {
+    error = locked;
+    return nullptr;
+  }
   posix::TUniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.Valid()) {
     error = errno;
@@ -81,6 +105,10 @@ std::unique_ptr<TSerialDevice> OpenSerialDevice(const std::string& path, int& er
   }
   if (!::isatty(fd.Get())) {
     error = ENOTTY;
+    return nullptr;
+  }
+  if (!IsPseudoTerminal(fd.Get()) && posix::OthersHaveOpen(path)) {
+    error = EBUSY;
     return nullptr;
   }
   if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
@@ -97,11 +125,13 @@ std::unique_ptr<TSerialDevice> OpenSerialDevice(const std::string& path, int& er
     ::ioctl(fd.Get(), TIOCNXCL);
     return nullptr;
   }
-  return std::unique_ptr<TSerialDevice>(new TPosixSerialDevice(std::move(fd), std::move(wake)));
+  return std::unique_ptr<TSerialDevice>(
+      new TPosixSerialDevice(std::move(lock), std::move(fd), std::move(wake)));
 }
 
-TPosixSerialDevice::TPosixSerialDevice(posix::TUniqueFd fd, posix::TUniqueFd wake)
-    : fd_(std::move(fd)), wake_(std::move(wake)) {
+TPosixSerialDevice::TPosixSerialDevice(posix::TLineLock lock, posix::TUniqueFd fd,
+                                       posix::TUniqueFd wake)
+    : lock_(std::move(lock)), fd_(std::move(fd)), wake_(std::move(wake)) {
   hasCounters_ = ::ioctl(fd_.Get(), TIOCGICOUNT, &counters_) == 0;
   io_ = std::thread(&TPosixSerialDevice::Run, this);
   if (hasCounters_) {
@@ -123,6 +153,9 @@ TPosixSerialDevice::~TPosixSerialDevice() {
   // Whoever still waits for an operation of this device must not wait for ever.
   EndWrites([](const TQueuedWrite&) { return true; }, ECANCELED);
   if (waitOp_ != nullptr) CompleteWait(0, ECANCELED);
+  // What a stalled line still holds can no longer be sent by anybody: without this flush the
+  // kernel's close would wait its closing time (30 s) for the line to take it.
+  ::tcflush(fd_.Get(), TCOFLUSH);
   // The exclusive mark outlives us while another descriptor keeps the terminal open.
   ::ioctl(fd_.Get(), TIOCNXCL);
 }
@@ -140,10 +173,18 @@ int TPosixSerialDevice::SetCommState(const TDcb& dcb) {
   if (const int error = posix::TermiosFromDcb(dcb, wanted); error != 0) return error;
   std::lock_guard lock(mutex_);
   termios actual{};
-  if (::tcsetattr(fd_.Get(), TCSANOW, &wanted) != 0 || ::tcgetattr(fd_.Get(), &actual) != 0) {
-    return errno;
+  if (::tcsetattr(fd_.Get(), TCSANOW, &wanted) != 0) return errno;
+  if (const int error = posix::SetLineSpeed(fd_.Get(), dcb.BaudRate); error != 0) return error;
+  uint32_t inSpeed = 0;
+  uint32_t outSpeed = 0;
+  if (const int error = posix::GetLineSpeed(fd_.Get(), inSpeed, outSpeed); error != 0) {
+    return error;
   }
-  if (!posix::SameLineSettings(wanted, actual)) return EINVAL;
+  if (::tcgetattr(fd_.Get(), &actual) != 0) return errno;
+  if (!posix::SameLineSettings(wanted, actual) || !posix::SameSpeed(dcb.BaudRate, inSpeed) ||
+      !posix::SameSpeed(dcb.BaudRate, outSpeed)) {
+    return EINVAL;
+  }
   baud_ = dcb.BaudRate;
   bitsPerChar_ = 1u + dcb.ByteSize + (dcb.Parity != 0 ? 1u : 0u) + (dcb.StopBits != 0 ? 2u : 1u);
   discardNul_ = (dcb.Flags & kDcbNull) != 0;
@@ -314,7 +355,8 @@ int TPosixSerialDevice::PollTimeout(TClock::time_point now) const {
 }
 
 int TPosixSerialDevice::ReadInput() {
-  char buffer[512];
+  // Large enough that a flood is taken in few reads, each reported once.
+  char buffer[4096];
   for (;;) {
     const ssize_t count = ::read(fd_.Get(), buffer, sizeof buffer);
     if (count > 0) {
@@ -344,13 +386,12 @@ void TPosixSerialDevice::Receive(const char* bytes, size_t count) {
       ++rxCount_;
     }
   }
+  // Every arrival is reported, whether or not the queue had room for it. A full queue is
+  // no line error: it is counted for ClearCommError and raises no error event.
   uint32_t events = 0;
-  if (rxCount_ > before) events |= kEvRxChar;
+  if (rxCount_ > before || overflow) events |= kEvRxChar;
   if (before < nearlyFull && rxCount_ >= nearlyFull) events |= kEvRx80Full;
-  if (overflow) {
-    errors_ |= kCeRxOver;
-    events |= kEvErr;
-  }
+  if (overflow) errors_ |= kCeRxOver;
   Raise(events);
 }
 
@@ -390,12 +431,15 @@ void TPosixSerialDevice::CheckTxEmpty(TClock::time_point now) {
   int queued = 0;
   if (::ioctl(fd_.Get(), TIOCOUTQ, &queued) != 0 || queued <= 0) {
     txDrainPending_ = false;
+    txCheckEvery_ = milliseconds(0);
     Raise(kEvTxEmpty);
     return;
   }
-  // A UART is still shifting bytes out: look again when it should have sent them.
-  txCheckAt_ =
-      now + milliseconds(uint64_t{static_cast<uint32_t>(queued)} * bitsPerChar_ * 1000 / baud_ + 1);
+  // A UART is still shifting bytes out, or is held by flow control: look again later.
+  const auto left = static_cast<uint32_t>(queued);
+  txCheckEvery_ = posix::NextTxCheck(left, txQueuedBefore_, txCheckEvery_, baud_, bitsPerChar_);
+  txQueuedBefore_ = left;
+  txCheckAt_ = now + txCheckEvery_;
 }
 
 void TPosixSerialDevice::HangUp() {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "comms/SerialDevice.h"
+#include "comms/posix/LineLock.h"
 #include "comms/posix/ModemWatch.h"
 #include "comms/posix/UniqueFd.h"
 
@@ -22,6 +23,7 @@ namespace comms {
 // except to end a write at its time-out or to see a real UART's transmitter drain. On a real
 // UART, breaks and receive errors come from its interrupt counters, and a modem watch
 // reports the modem lines; a pseudo-terminal has neither, and then none is reported.
+// The device holds the system's line lock while it is open.
 class TPosixSerialDevice final : public TSerialDevice {
  public:
   ~TPosixSerialDevice() override;
@@ -51,7 +53,7 @@ class TPosixSerialDevice final : public TSerialDevice {
   };
 
   friend std::unique_ptr<TSerialDevice> OpenSerialDevice(const std::string& path, int& error);
-  TPosixSerialDevice(posix::TUniqueFd fd, posix::TUniqueFd wake);
+  TPosixSerialDevice(posix::TLineLock lock, posix::TUniqueFd fd, posix::TUniqueFd wake);
 
   void Run();
   void Wake();
@@ -71,6 +73,7 @@ class TPosixSerialDevice final : public TSerialDevice {
   void EndWrites(Predicate which, int error);
   int DriveModemLines(const TDcb& dcb);
 
+  posix::TLineLock lock_;  // first, so it is given up only after the device has closed
   posix::TUniqueFd fd_;
   posix::TUniqueFd wake_;
   std::mutex mutex_;
@@ -84,6 +87,8 @@ class TPosixSerialDevice final : public TSerialDevice {
   std::deque<TQueuedWrite> writes_;
   bool txDrainPending_ = false;
   TClock::time_point txCheckAt_;
+  std::chrono::milliseconds txCheckEvery_{0};  // 0: the first look at this drain
+  uint32_t txQueuedBefore_ = 0;
 
   // The receive queue. Nothing reads it, so it is only counted: arriving bytes fill it up to
   // its size and are dropped beyond, and a purge empties it.

@@ -8,7 +8,9 @@ namespace {
 constexpr tcflag_t kLineBits = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS;
 constexpr tcflag_t kInputBits = IXON | IXOFF | INPCK;
 
-bool SpeedOf(uint32_t baud, speed_t& speed) {
+// The rates with a termios constant. Any other rate is carried here as B38400, a rate every
+// device takes, and set exactly afterwards (SetLineSpeed).
+speed_t SpeedOf(uint32_t baud) {
   struct TSpeed {
     uint32_t baud;
     speed_t speed;
@@ -18,12 +20,9 @@ bool SpeedOf(uint32_t baud, speed_t& speed) {
                                        {9600, B9600},   {19200, B19200},  {38400, B38400},
                                        {57600, B57600}, {115200, B115200}};
   for (const TSpeed& entry : kSpeeds) {
-    if (entry.baud == baud) {
-      speed = entry.speed;
-      return true;
-    }
+    if (entry.baud == baud) return entry.speed;
   }
-  return false;
+  return B38400;
 }
 
 bool CharacterSize(uint8_t byteSize, tcflag_t& bits) {
@@ -69,12 +68,11 @@ bool FlowBits(uint32_t flags, tcflag_t& bits) {
 
 int TermiosFromDcb(const TDcb& dcb, termios& line) {
   line = termios{};
-  speed_t speed = B0;
   tcflag_t size = 0;
   tcflag_t parity = 0;
   tcflag_t stop = 0;
   tcflag_t flow = 0;
-  if (!SpeedOf(dcb.BaudRate, speed) || !CharacterSize(dcb.ByteSize, size) ||
+  if (dcb.BaudRate == 0 || !CharacterSize(dcb.ByteSize, size) ||
       !ParityBits(dcb.Parity, parity) || !StopBitsBits(dcb.StopBits, dcb.ByteSize, stop) ||
       !FlowBits(dcb.Flags, flow)) {
     return EINVAL;
@@ -87,16 +85,14 @@ int TermiosFromDcb(const TDcb& dcb, termios& line) {
   line.c_cc[VSTOP] = static_cast<cc_t>(dcb.XoffChar);
   line.c_cc[VMIN] = 1;
   line.c_cc[VTIME] = 0;
-  cfsetispeed(&line, speed);
-  cfsetospeed(&line, speed);
+  cfsetispeed(&line, SpeedOf(dcb.BaudRate));
+  cfsetospeed(&line, SpeedOf(dcb.BaudRate));
   return 0;
 }
 
 bool SameLineSettings(const termios& wanted, const termios& actual) {
   return (wanted.c_cflag & kLineBits) == (actual.c_cflag & kLineBits) &&
-         (wanted.c_iflag & kInputBits) == (actual.c_iflag & kInputBits) &&
-         cfgetospeed(&wanted) == cfgetospeed(&actual) &&
-         cfgetispeed(&wanted) == cfgetispeed(&actual);
+         (wanted.c_iflag & kInputBits) == (actual.c_iflag & kInputBits);
 }
 
 }  // namespace comms::posix

@@ -1,14 +1,22 @@
 #pragma once
 
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "comms/ComPort.h"
 
 namespace comms {
+
+inline void EndOperation(TOverlapped& op, int error, uint32_t count) {
+  op.Error = error;
+  op.Count = count;
+  op.Event->Set();
+}
 
 // A device whose answers the test chooses, for failures a pseudo-terminal cannot produce.
 // The test keeps the shared state; the port owns the device.
@@ -31,6 +39,9 @@ struct TDeviceScript {
 
   // Line events, shared with the event thread: guard them with `lock`.
   std::mutex lock;
+  std::condition_variable changed;  // signalled when holdWaits is cleared
+  bool holdWaits = false;           // each wait stays inside WaitCommEvent until cleared
+  std::vector<std::string> sequence;  // CancelIo and Purge calls, in order
   int waitCommEvent = 0;            // an errno value refuses every wait at once
   std::deque<uint32_t> eventMasks;  // each wait takes the next; none left: it stays pending
   std::vector<uint32_t> commMasks;  // SetCommMask calls
@@ -38,6 +49,25 @@ struct TDeviceScript {
   int statusReads = 0;              // ClearCommError calls
   uint32_t* pendingMask = nullptr;
   TOverlapped* pendingWait = nullptr;
+
+  // The device sees the events of mask: a pending wait ends with them, or the next one does.
+  void Feed(uint32_t mask) {
+    std::lock_guard guard(lock);
+    if (pendingWait == nullptr) {
+      eventMasks.push_back(mask);
+      return;
+    }
+    *pendingMask = mask;
+    EndOperation(*std::exchange(pendingWait, nullptr), 0, 0);
+    pendingMask = nullptr;
+  }
+  void ReleaseWaits() {
+    {
+      std::lock_guard guard(lock);
+      holdWaits = false;
+    }
+    changed.notify_all();
+  }
 };
 
 class TScriptedDevice : public TSerialDevice {
@@ -79,6 +109,10 @@ class TScriptedDevice : public TSerialDevice {
     return s_->write;
   }
   int CancelIo() override {
+    {
+      std::lock_guard guard(s_->lock);
+      s_->sequence.push_back("CancelIo");
+    }
     // Even a refused cancel lets the writes end: they run out of time on a real line.
     for (TOverlapped* op : s_->inProgress) End(*op, ECANCELED, 0);
     s_->inProgress.clear();
@@ -91,6 +125,7 @@ class TScriptedDevice : public TSerialDevice {
   int Purge(uint32_t flags) override {
     std::lock_guard guard(s_->lock);
     s_->purges.push_back(flags);
+    s_->sequence.push_back("Purge " + std::to_string(flags));
     return s_->purge;
   }
   int ClearCommError(uint32_t& errors, int32_t& inQueue) override {
@@ -107,8 +142,9 @@ class TScriptedDevice : public TSerialDevice {
     return 0;
   }
   int WaitCommEvent(uint32_t& mask, TOverlapped& op) override {
-    std::lock_guard guard(s_->lock);
+    std::unique_lock guard(s_->lock);
     ++s_->waits;
+    s_->changed.wait(guard, [this] { return !s_->holdWaits; });
     if (s_->waitCommEvent != 0) return s_->waitCommEvent;
     op.Event->Reset();
     if (!s_->eventMasks.empty()) {
@@ -129,11 +165,7 @@ class TScriptedDevice : public TSerialDevice {
     s_->pendingWait = nullptr;
     s_->pendingMask = nullptr;
   }
-  static void End(TOverlapped& op, int error, uint32_t count) {
-    op.Error = error;
-    op.Count = count;
-    op.Event->Set();
-  }
+  static void End(TOverlapped& op, int error, uint32_t count) { EndOperation(op, error, count); }
   std::shared_ptr<TDeviceScript> s_;
 };
 

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,57 @@ TEST_F(ComThreadTest, FlagsOfOneWaitRunInTheFixedOrderInOneDispatch) {
   EXPECT_THAT(log_, ElementsAre("RxChar", "TxEmpty"));
 }
 
+TEST_F(ComThreadTest, AHandlerAssignedWhileThePortIsOpenStartsTheDispatch) {
+  port_.SetEvents(EventBit(evRxChar));
+  port_.Open();
+  pty_.Send("ab");
+  ASSERT_TRUE(WaitUntil([&] { return port_.InQue() == 2; }));
+  int32_t counted = 0;
+  port_.OnRxChar = [&](TComPort*, int32_t inQue) { counted = inQue; };
+  pty_.Send("c");
+  EXPECT_TRUE(ServeUntil([&] { return counted == 3; }));
+}
+
+TEST_F(ComThreadTest, AHandlerThatRaisesIsReportedAndThePortGoesOnWorking) {
+  port_.SetEvents(EventBit(evRxChar));
+  std::vector<int32_t> counts;
+  port_.OnRxChar = [&](TComPort*, int32_t inQue) {
+    counts.push_back(inQue);
+    if (counts.size() == 1) throw EComIO("Operation failed: 5");
+  };
+  port_.Open();
+  pty_.Send("a");
+  ASSERT_TRUE(ServeUntil([&] { return !probe_.Reports().empty(); }));
+  EXPECT_THAT(probe_.Reports(), ElementsAre("Operation failed: 5"));
+  // Nothing was purged and later arrivals are still reported.
+  pty_.Send("b");
+  EXPECT_TRUE(ServeUntil([&] { return counts.size() == 2; }));
+  EXPECT_THAT(counts, ElementsAre(1, 2));
+  EXPECT_EQ(port_.WriteStr("F1", true), 2);
+  EXPECT_EQ(pty_.Read(2), "F1");
+}
+
+TEST_F(ComThreadTest, AFullReceiveQueueStillReportsArrivalsAndNoLineError) {
+  port_.SetReadBufSize(4);
+  port_.SetEvents(EventBit(evRxChar) | EventBit(evError));
+  int32_t lastCount = 0;
+  int calls = 0;
+  port_.OnRxChar = [&](TComPort*, int32_t inQue) {
+    lastCount = inQue;
+    ++calls;
+  };
+  port_.OnError = Logger("Error");
+  port_.Open();
+  pty_.Send("abcd");
+  ASSERT_TRUE(ServeUntil([&] { return lastCount == 4; }));
+  const int callsWhenFull = calls;
+  pty_.Send("ef");
+  // Had the arrival raised an error event, OnError would have run in the same dispatch.
+  EXPECT_TRUE(ServeUntil([&] { return calls > callsWhenFull; }));
+  EXPECT_EQ(lastCount, 4);
+  EXPECT_THAT(log_, IsEmpty());
+}
+
 TEST_F(ComThreadTest, CloseWhileTheWorkerWaitsReturnsAndNotifies) {
   port_.OnClose = Logger("Close");
   port_.Open();
@@ -164,7 +216,7 @@ TEST_F(ScriptedThreadTest, AllTenFlagsRunInTheFixedOrder) {
   port_.OnRxChar = [&](TComPort*, int32_t inQue) {
     log_.push_back("RxChar " + std::to_string(inQue));
   };
-  const std::pair<TNotifyEvent TComPort::*, const char*> handlers[] = {
+  const std::pair<TNotifyHandler TComPort::*, const char*> handlers[] = {
       {&TComPort::OnTxEmpty, "TxEmpty"},  {&TComPort::OnBreak, "Break"},
       {&TComPort::OnRing, "Ring"},        {&TComPort::OnCTS, "CTS"},
       {&TComPort::OnDSR, "DSR"},          {&TComPort::OnRLSD, "RLSD"},
@@ -187,6 +239,91 @@ TEST_F(ScriptedThreadTest, UnassignedHandlersRunNothingAndLeaveTheStatusUnread) 
   EXPECT_TRUE(ServeUntil([&] { return !log_.empty(); }));
   EXPECT_THAT(log_, ElementsAre("Break"));
   EXPECT_EQ(Locked(&TDeviceScript::statusReads), 0);
+  // A wait whose events have no handler did not even ask the main thread.
+  EXPECT_EQ(probe_.Requests(), 1);
+}
+
+TEST_F(ScriptedThreadTest, RemovingAHandlerStopsTheTripsAndAssigningOneResumesThem) {
+  port_.OnRxChar = [&](TComPort*, int32_t inQue) {
+    log_.push_back("RxChar " + std::to_string(inQue));
+  };
+  port_.Open();
+  script_->Feed(kEvRxChar);
+  ASSERT_TRUE(ServeUntil([&] { return log_.size() == 1; }));
+  port_.OnRxChar = nullptr;
+  script_->Feed(kEvRxChar);
+  port_.OnBreak = [&](TComPort*) { log_.push_back("Break"); };
+  script_->Feed(kEvBreak);
+  EXPECT_TRUE(ServeUntil([&] { return log_.size() == 2; }));
+  EXPECT_THAT(log_, ElementsAre("RxChar 42", "Break"));
+  EXPECT_EQ(probe_.Requests(), 2);
+}
+
+TEST_F(ScriptedThreadTest, AStopAndALineEventTogetherGiveNoDispatch) {
+  script_->eventMasks = {kEvTxEmpty};
+  script_->holdWaits = true;
+  port_.OnTxEmpty = [&](TComPort*) { log_.push_back("TxEmpty"); };
+  port_.Open();
+  ASSERT_TRUE(WaitUntil([&] { return Locked(&TDeviceScript::waits) == 1; }));
+  // Close serves this request while it waits for the worker, after it signalled the stop: the
+  // wait then ends with the stop already set.
+  platform::Queue([this] { script_->ReleaseWaits(); });
+  port_.Close();
+  EXPECT_THAT(log_, IsEmpty());
+  EXPECT_THAT(Locked(&TDeviceScript::purges), ElementsAre(0x000Au, 0x0005u));
+}
+
+TEST_F(ScriptedThreadTest, CloseAbortsTheWritesBeforeItStopsTheThread) {
+  script_->write = kIoPending;
+  port_.Open();
+  port_.WriteStr("F1", false);
+  port_.Close();
+  EXPECT_THAT(Locked(&TDeviceScript::sequence), ElementsAre("CancelIo", "Purge 10", "Purge 5"));
+}
+
+TEST_F(ScriptedThreadTest, AFailingAbortLeavesTheThreadRunning) {
+  script_->write = kIoPending;
+  script_->cancelIo = EIO;
+  port_.OnTxEmpty = [&](TComPort*) { log_.push_back("TxEmpty"); };
+  port_.Open();
+  port_.WriteStr("F1", false);
+  EXPECT_THROW(port_.Close(), EComIO);
+  script_->Feed(kEvTxEmpty);
+  EXPECT_TRUE(ServeUntil([&] { return !log_.empty(); }));
+  EXPECT_THAT(Locked(&TDeviceScript::purges), IsEmpty());
+  port_.Close();
+  EXPECT_THAT(Locked(&TDeviceScript::purges), ElementsAre(0x000Au, 0x0005u));
+}
+
+TEST_F(ScriptedThreadTest, AHandlerThatClosesOrReopensItsPortRaisesInsteadOfFreezing) {
+  script_->eventMasks = {kEvTxEmpty};
+  port_.OnTxEmpty = [&](TComPort* sender) {
+    for (void (TComPort::*call)() : {&TComPort::Close, &TComPort::Open}) {
+      try {
+        (sender->*call)();
+      } catch (const std::logic_error& e) {
+        log_.push_back(e.what());
+      }
+    }
+  };
+  port_.Open();
+  EXPECT_TRUE(ServeUntil([&] { return log_.size() == 2; }));
+  EXPECT_THAT(log_, ElementsAre(testing::HasSubstr("by its own handler"),
+                                testing::HasSubstr("by its own handler")));
+  EXPECT_TRUE(port_.Connected());
+}
+
+TEST_F(ScriptedThreadTest, AHandlerThatDestroysItsPortStopsTheProgramWithTheReason) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        script_->eventMasks = {kEvTxEmpty};
+        auto* port = new TComPort(ScriptedOpener(script_));
+        port->OnTxEmpty = [port](TComPort*) { delete port; };
+        port->Open();
+        ServeUntil([] { return false; });
+      },
+      "by its own handler");
 }
 
 TEST_F(ScriptedThreadTest, ThePurgesAreTheWorkersLastActsAndTheirFailureIsNotReported) {
@@ -212,6 +349,7 @@ TEST_F(ScriptedThreadTest, AFailingReceiveCountIsReportedAndTheWorkerStillPurges
 
 TEST_F(ScriptedThreadTest, AWaitRefusedAtOnceDoesNotTurnTheLoop) {
   script_->waitCommEvent = EIO;
+  port_.OnError = [](TComPort*) {};
   port_.Open();
   ASSERT_TRUE(WaitUntil([&] { return Locked(&TDeviceScript::waits) == 1; }));
   port_.Close();

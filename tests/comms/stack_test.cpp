@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace comms {
 namespace {
 
@@ -35,8 +38,12 @@ TEST(TStack, PopOnEmptyRaisesAndLeavesTheStackUsable) {
 }
 
 TEST(TStack, DestroysManyNodesWithoutTouchingTheItems) {
-  TStack stack;
-  for (int i = 0; i < 200000; ++i) stack.Push(reinterpret_cast<void*>(0x1000 + i));
+  std::vector<int> items(200000, 7);
+  {
+    TStack stack;
+    for (int& item : items) stack.Push(&item);
+  }
+  EXPECT_TRUE(std::all_of(items.begin(), items.end(), [](int item) { return item == 7; }));
 }
 
 }  // namespace

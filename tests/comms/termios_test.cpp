@@ -1,5 +1,7 @@
 #include "comms/posix/Termios.h"
 
+#include "comms/posix/LineSpeed.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -116,8 +118,6 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TermiosRefused,
     testing::Values(TRefusedCase{"one_and_a_half_stop_bits", br9600, 8, sbOne5StopBits, {}},
                     TRefusedCase{"two_stop_bits_at_five_data_bits", br9600, 5, sbTwoStopBits, {}},
-                    TRefusedCase{"speed_14400", br14400, 8, sbOneStopBit, {}},
-                    TRefusedCase{"speed_56000", br56000, 8, sbOneStopBit, {}},
                     TRefusedCase{"dsr_output_flow", br9600, 8, sbOneStopBit, {false, true}},
                     TRefusedCase{
                         "dtr_handshake", br9600, 8, sbOneStopBit, {false, false, dtrHandshake}},
@@ -137,12 +137,23 @@ TEST(SameLineSettings, NoticesAnyChangedLineSetting) {
     change(actual);
     return !SameLineSettings(wanted, actual);
   };
-  EXPECT_TRUE(changed([](termios& t) { cfsetospeed(&t, B9600); }));
   EXPECT_TRUE(changed([](termios& t) { t.c_cflag = (t.c_cflag & ~CSIZE) | CS7; }));
   EXPECT_TRUE(changed([](termios& t) { t.c_cflag |= CSTOPB; }));
   EXPECT_TRUE(changed([](termios& t) { t.c_cflag |= PARENB; }));
   EXPECT_TRUE(changed([](termios& t) { t.c_iflag |= IXON; }));
   EXPECT_FALSE(changed([](termios& t) { t.c_lflag |= ECHO; }));
+}
+
+// The speed is compared apart, as the rate the driver runs, within the kernel's own 2 %.
+TEST(SameSpeed, AcceptsOnlyWhatTheReceiverCanFollow) {
+  const struct {
+    uint32_t wanted, actual;
+    bool same;
+  } cases[] = {{14400, 14400, true},  {56000, 57600, false}, {110, 110, true},
+               {115200, 116000, true}, {9600, 9000, false},  {1200, 0, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(SameSpeed(c.wanted, c.actual), c.same) << c.wanted << " " << c.actual;
+  }
 }
 
 }  // namespace
