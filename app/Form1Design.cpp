@@ -7,6 +7,7 @@
 #include "app/Icon.h"
 #include "knob/Knob.h"
 #include "ui/ExceptionReport.h"
+#include "ui/FittingLabel.h"
 #include "ui/RadioGroup.h"
 #include "ui/Shape.h"
 
@@ -54,7 +55,7 @@ void TForm1::BuildDesign() {
   PortyRG->SetItems({"COM1", "COM2", "COM3", "COM4"});
   PortyRG->OnClick = [this](QObject* sender) { PortyRGClick(sender); };
 
-  FrekvL = new QLabel(this);
+  FrekvL = new ui::TFittingLabel(this);
   FrekvL->setObjectName("FrekvL");
   FrekvL->setTextFormat(Qt::PlainText);
   FrekvL->setGeometry(16, 16, 385, 62);

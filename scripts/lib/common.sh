@@ -6,7 +6,7 @@ ORVENTO_JOBS="${ORVENTO_JOBS:-2}"
 
 ORVENTO_PACKAGES=(
   build-essential cmake pkg-config ccache
-  qt6-base-dev libgl-dev fonts-dejavu-core
+  qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
 )
