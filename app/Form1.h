@@ -10,6 +10,7 @@
 #include "comms/ComPort.h"
 
 class QLabel;
+struct TWindowBounds;
 class QPushButton;
 
 namespace knob {
@@ -82,6 +83,7 @@ class TForm1 : public QWidget {
   void LabelSecondBank(const QString& labelFile);
   void ShowOneBank();
   void RestoreSettings(bool secondBank);
+  void PlaceOnScreen(const TWindowBounds& bounds);
   void SaveSettings();
 
   const QString programPath_;

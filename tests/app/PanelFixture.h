@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <string>
 
@@ -48,3 +49,9 @@ class PanelTest : public ::testing::Test {
   std::string formular_;
   std::string savedConfigHome_;
 };
+
+// Readable failure messages for Qt values.
+inline void PrintTo(const QRect& rect, std::ostream* out) {
+  *out << "(" << rect.x() << ", " << rect.y() << ", " << rect.width() << " x " << rect.height()
+       << ")";
+}
