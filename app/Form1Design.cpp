@@ -6,6 +6,7 @@
 #include "app/Form1.h"
 #include "app/Icon.h"
 #include "knob/Knob.h"
+#include "ui/Button.h"
 #include "ui/ExceptionReport.h"
 #include "ui/FittingLabel.h"
 #include "ui/RadioGroup.h"
@@ -95,7 +96,7 @@ void TForm1::BuildDesign() {
 
 QPushButton* TForm1::AddButton(const QString& name, const QRect& bounds, const QString& caption,
                                void (TForm1::*handler)(QObject*)) {
-  auto* button = new QPushButton(caption, this);
+  auto* button = new ui::TButton(caption, this);
   button->setObjectName(name);
   button->setGeometry(bounds);
   button->setAutoDefault(false);
