@@ -144,6 +144,17 @@ TEST_F(PanelTest, TheDisplayShowsTheWidestFrequencyWholeInAnyFont) {
   }
 }
 
+TEST_F(PanelTest, WithTwoBanksTheLinkIsCentredOnTheDesignedWidthNotTheRestoredOne) {
+  PutLabelFile("[frekvence]\n");
+  StoreFormular("Width=600\n");
+  TForm1& panel = Start();
+  ASSERT_EQ(panel.width(), 600);
+  const int labelWidth = panel.VelkorL->width();
+  EXPECT_EQ(panel.VelkorL->x(), (522 - labelWidth) / 2);
+  EXPECT_NE(panel.VelkorL->x(), (600 - labelWidth) / 2);
+  EXPECT_EQ(panel.VelkorL->y(), 456);
+}
+
 TEST_F(PanelTest, TabVisitsTheControlsInTheDesignedOrder) {
   PutLabelFile("[frekvence]\n");
   TForm1& panel = Start();

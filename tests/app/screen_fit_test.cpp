@@ -61,7 +61,8 @@ TEST_F(PanelTest, RestoredBoundsAreFittedOntoTheScreenTheyOverlapMost) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     EXPECT_EQ(panel.frameGeometry(), c.frame);
     EXPECT_EQ(panel.screen(), Screen(c.screen));
-    for (const QWidget* control : std::initializer_list<const QWidget*>{panel.MUpBt, panel.VelkorL}) {
+    for (const QWidget* control :
+         std::initializer_list<const QWidget*>{panel.MUpBt, panel.VelkorL}) {
       EXPECT_TRUE(Reachable(control, Screen(c.screen))) << control->objectName().toStdString();
     }
     Stop();

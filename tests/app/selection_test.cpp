@@ -4,6 +4,7 @@
 
 #include "knob/Knob.h"
 #include "tests/app/PanelFixture.h"
+#include "tests/support/OpenWatch.h"
 #include "ui/RadioGroup.h"
 
 namespace {
@@ -17,7 +18,10 @@ QWidget* Control(TForm1& form, const char* name) {
 }
 
 TEST_F(PanelTest, FirstStartWritesF3OnceAndShowsItsFrequency) {
+  TOpenWatch opens(receiver.Path());
   TForm1& panel = Start();
+  EXPECT_EQ(opens.Events(), (std::vector<std::string>{"open", "close", "open"}))
+      << "the stored port is opened, then closed and opened again";
   EXPECT_EQ(receiver.Read(2), "F3");
   EXPECT_EQ(panel.ChannelIndex, 3);
   EXPECT_EQ(RedLamps(), Lamps{"F3S"});
