@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/Form1.h"
+#include "app/SettingsKey.h"
 #include "platform/SettingsStore.h"
 #include "ui/RadioGroup.h"
 
@@ -16,7 +17,6 @@ struct TWindowBounds {
 
 namespace {
 
-constexpr const char* kKey = "Orvento";
 constexpr const char* kSection = "Formular";
 constexpr int kMinWidthTwoBanks = 522;
 constexpr int kMinWidthOneBank = 400;
@@ -56,7 +56,7 @@ TWindowBounds FittedInto(TWindowBounds frame, const QRect& area) {
 }  // namespace
 
 void TForm1::RestoreSettings(bool secondBank) {
-  const auto store = platform::OpenSettingsStore(kKey);
+  const auto store = platform::OpenSettingsStore(kSettingsKey);
   TWindowBounds bounds{x(), y(), width(), height()};
   bounds.top = store->ReadInteger(kSection, "Top", y());
   bounds.left = store->ReadInteger(kSection, "Left", x());
@@ -93,7 +93,7 @@ void TForm1::PlaceOnScreen(const TWindowBounds& bounds) {
 }
 
 void TForm1::SaveSettings() {
-  const auto store = platform::OpenSettingsStore(kKey);
+  const auto store = platform::OpenSettingsStore(kSettingsKey);
   store->WriteInteger(kSection, "Top", y());
   store->WriteInteger(kSection, "Left", x());
   store->WriteInteger(kSection, "Width", width());
