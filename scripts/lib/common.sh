@@ -9,6 +9,7 @@ ORVENTO_PACKAGES=(
   qt6-base-dev libgl-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
+  librsvg2-bin icoutils lintian desktop-file-utils appstream
 )
 
 log() { printf '==> %s\n' "$*" >&2; }
