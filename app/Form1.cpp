@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/Colours.h"
+#include "app/PortMap.h"
 #include "knob/Knob.h"
 #include "platform/Exception.h"
 #include "ui/ExceptionReport.h"
@@ -48,6 +49,7 @@ TForm1::TForm1(QString programPath, QWidget* parent)
       OpenInfoPage([](const QString& address) { QDesktopServices::openUrl(QUrl(address)); }),
       programPath_(std::move(programPath)) {
   ComPort.SetBaudRate(comms::br1200);
+  ComPort.SetDevicePaths(&MappedDevicePath);
   BuildDesign();
   ui::Guard([&] { FormCreate(this); });
 }

@@ -1,7 +1,7 @@
 #include <QApplication>
 
 #include "app/Form1.h"
-#include "app/TerminationSignals.h"
+#include "app/SessionEnd.h"
 #include "ui/MainThreadRequests.h"
 
 int main(int argc, char** argv) {
@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(ORVENTO_APP_ID);
   ui::ServeMainThreadRequests();
   TForm1 Form1;
-  CloseOnTerminationSignals(&Form1);
+  CloseOnSessionEnd(&Form1);
   Form1.show();
   return application.exec();
 }

@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/SettingsStore.h"
+#include "app/SettingsKey.h"
+#include "platform/posix/ConfigFolders.h"
 
 namespace {
 
@@ -29,12 +30,9 @@ std::vector<fs::path> SystemConfigFolders() {
 
 }  // namespace
 
+// The program's settings folder in the user's configuration folder, then in the system's.
 std::vector<fs::path> LabelFileFolders() {
-  // The folder that holds the user's settings file, and its namesakes in the system's folders.
-  const fs::path userFolder = fs::path(platform::SettingsFilePath()).parent_path();
-  std::vector<fs::path> folders = {userFolder};
-  for (const fs::path& folder : SystemConfigFolders()) {
-    folders.push_back(folder / userFolder.filename());
-  }
+  std::vector<fs::path> folders = {platform::ConfigHome() / kSettingsKey};
+  for (const fs::path& folder : SystemConfigFolders()) folders.push_back(folder / kSettingsKey);
   return folders;
 }

@@ -7,11 +7,15 @@
 
 #include "app/LabelFolders.h"
 #include "tests/app/PanelFixture.h"
-#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempConfig.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+const char* ValueOrUnset(const std::optional<std::string>& value) {
+  return value ? value->c_str() : nullptr;
+}
 
 class LabelPlaceTest : public PanelTest {
  public:
@@ -63,14 +67,14 @@ TEST_F(LabelPlaceTest, TheFirstLabelFileFoundLabelsTheSecondBank) {
       {{}, {}, configHome, "rel:" + bothSystemFolders, ""},  // and so are relative system folders
       {{}, {}, configHome, std::nullopt, ""},
   };
-  const TScopedEnv home("HOME", (root / "home").string());
+  const TScopedEnv home("HOME", (root / "home").c_str());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.read.empty() ? "no file" : c.read);
     for (const auto& name : c.files) PutLabels(places.at(name), name);
     for (const auto& name : c.folders) fs::create_directories(places.at(name));
     {
-      const TScopedEnv settingsHome("XDG_CONFIG_HOME", c.configHome);
-      const TScopedEnv systemFolders("XDG_CONFIG_DIRS", c.configDirs);
+      const TScopedEnv settingsHome("XDG_CONFIG_HOME", ValueOrUnset(c.configHome));
+      const TScopedEnv systemFolders("XDG_CONFIG_DIRS", ValueOrUnset(c.configDirs));
       TForm1& panel = Start();
       if (c.read.empty()) {
         EXPECT_FALSE(panel.MBt[1]->isVisibleTo(&panel));
@@ -96,7 +100,7 @@ TEST_F(LabelPlaceTest, SystemFoldersFollowTheUserFolderWithEtcXdgByDefault) {
       {":", {user}},
   };
   for (const auto& c : cases) {
-    const TScopedEnv systemFolders("XDG_CONFIG_DIRS", c.configDirs);
+    const TScopedEnv systemFolders("XDG_CONFIG_DIRS", ValueOrUnset(c.configDirs));
     EXPECT_EQ(LabelFileFolders(), c.folders) << c.configDirs.value_or("unset");
   }
 }
