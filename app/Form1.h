@@ -29,7 +29,7 @@ class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
-  // programPath is the program file; the channel-label file is looked for beside it.
+  // programPath is the program file; the channel-label file is looked for beside it first.
   explicit TForm1(QString programPath = QCoreApplication::applicationFilePath(),
                   QWidget* parent = nullptr);
   ~TForm1() override;

@@ -10,6 +10,7 @@ ORVENTO_PACKAGES=(
   clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
+  librsvg2-bin icoutils lintian desktop-file-utils appstream
 )
 
 log() { printf '==> %s\n' "$*" >&2; }
