@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr const char* kKey = "Orvento";
 constexpr const char* kSection = "Formular";
 constexpr int kMinWidthTwoBanks = 522;
 constexpr int kMinWidthOneBank = 400;
@@ -15,7 +14,7 @@ constexpr int kMinHeight = 512;
 }  // namespace
 
 void TForm1::RestoreSettings(bool secondBank) {
-  const auto store = platform::OpenSettingsStore(kKey);
+  const auto store = platform::OpenSettingsStore(kSettingsKey);
   move(x(), store->ReadInteger(kSection, "Top", y()));
   move(store->ReadInteger(kSection, "Left", x()), y());
   resize(store->ReadInteger(kSection, "Width", width()), height());
@@ -27,7 +26,7 @@ void TForm1::RestoreSettings(bool secondBank) {
 }
 
 void TForm1::SaveSettings() {
-  const auto store = platform::OpenSettingsStore(kKey);
+  const auto store = platform::OpenSettingsStore(kSettingsKey);
   store->WriteInteger(kSection, "Top", y());
   store->WriteInteger(kSection, "Left", x());
   store->WriteInteger(kSection, "Width", width());

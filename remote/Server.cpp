@@ -52,36 +52,49 @@ void TServer::Accept() {
     // Qt then takes no more of a client than one chunk, and offers the rest once it is read.
     client->setReadBufferSize(kReadChunkBytes);
     connect(client, &QTcpSocket::readyRead, this, [this, client] { Serve(client); });
+    connect(client, &QTcpSocket::bytesWritten, this, [this, client] { Serve(client); });
   }
 }
 
 void TServer::Serve(QTcpSocket* client) {
+  if (client->state() != QAbstractSocket::ConnectedState) return;
   std::string& pending = pending_[client];
+  if (!AnswerLines(client, pending)) return;
   char chunk[kReadChunkBytes];
   const qint64 count = client->read(chunk, sizeof chunk);
   if (count <= 0) return;
   pending.append(chunk, static_cast<std::size_t>(count));
+  AnswerLines(client, pending);
+}
 
+bool TServer::AnswerLines(QTcpSocket* client, std::string& pending) {
   std::size_t start = 0;
   for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
+    // A client that leaves its answers unread gets no more until it takes them: the lines
+    // it sends meanwhile wait in the system's buffers, and the connection stalls only
+    // itself.
+    if (client->bytesToWrite() > kMaxUnreadAnswerBytes) {
+      pending.erase(0, start);
+      return false;
+    }
     if (end - start > kMaxLineBytes) {
       client->abort();
-      return;
+      return false;
     }
     const TReply reply =
         Answer(std::string_view(pending).substr(start, end - start), channels_, toleranceHz_);
     client->write(reply.text.data(), static_cast<qint64>(reply.text.size()));
     if (reply.close) {
       client->disconnectFromHost();
-      return;
-    }
-    if (client->bytesToWrite() > kMaxUnreadAnswerBytes) {
-      client->abort();
-      return;
+      return false;
     }
   }
   pending.erase(0, start);
-  if (pending.size() > kMaxLineBytes) client->abort();
+  if (pending.size() > kMaxLineBytes) {
+    client->abort();
+    return false;
+  }
+  return true;
 }
 
 void TServer::Forget(QTcpSocket* client) {

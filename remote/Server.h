@@ -18,7 +18,7 @@ namespace remote {
 inline constexpr std::size_t kMaxLineBytes = 1024;
 // A client beyond these is told so and closed.
 inline constexpr int kMaxClients = 4;
-// A client that leaves this much of its answers unread is closed: it has stopped reading.
+// A client that leaves this much of its answers unread is not served further until it reads.
 inline constexpr qint64 kMaxUnreadAnswerBytes = 64 * 1024;
 // Read at most this much of one client before the event loop serves the window again.
 inline constexpr qint64 kReadChunkBytes = 16 * 1024;
@@ -41,7 +41,11 @@ class TServer : public QObject {
 
  private:
   void Accept();
+  // Answers what the client sent, one chunk at a time.
   void Serve(QTcpSocket* client);
+  // Answers the complete lines in pending and keeps the rest. False when the client is
+  // closing or has not yet taken enough of its answers to be served further.
+  bool AnswerLines(QTcpSocket* client, std::string& pending);
   void Forget(QTcpSocket* client);
 
   TChannelControl& channels_;

@@ -24,6 +24,7 @@ class PanelTest : public ::testing::Test {
   // Settings file content before start: COM1 is the receiver unless mapped otherwise.
   void MapPort(const std::string& com, const std::string& path);
   void StoreFormular(const std::string& lines);
+  void StoreRemote(const std::string& lines);
   void PutLabelFile(const std::string& content);
   std::string SettingsText() const;
 
@@ -46,5 +47,6 @@ class PanelTest : public ::testing::Test {
 
   std::map<std::string, std::string> ports_;
   std::string formular_;
+  std::string remote_;
   std::string savedConfigHome_;
 };
