@@ -9,6 +9,7 @@ ORVENTO_PACKAGES=(
   qt6-base-dev libgl-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
+  libhamlib-utils
 )
 
 log() { printf '==> %s\n' "$*" >&2; }

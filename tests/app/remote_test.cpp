@@ -217,4 +217,122 @@ TEST_F(RemoteTest, AClientThatNeverReadsStallsOnlyItselfAndLosesNothing) {
   ::close(stalled);
 }
 
+TEST_F(RemoteTest, SettingsSwitchItOnAndAnAddressItCannotHaveIsReportedOnce) {
+  QTcpServer holder;
+  ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+  const std::string taken = "127.0.0.1:" + std::to_string(holder.serverPort());
+  const struct {
+    std::string settings;
+    std::vector<std::string> reports;
+    bool listening;
+  } cases[] = {
+      {"", {}, false},
+      {"Listen=\n", {}, false},
+      {"Tolerance=1000\n", {}, false},
+      {"Listen=127.0.0.1:0\n", {}, true},
+      {"Listen=" + taken + "\n",
+       {"Remote control cannot listen on " + taken + ": The bound address is already in use."},
+       false},
+      {"Listen=somewhere\n",
+       {"Remote control: \"somewhere\" is not an address and port to listen on."},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    StoreRemote(c.settings);
+    reports.Clear();
+    TForm1& panel = Start();
+    EXPECT_EQ(receiver.Read(2), "F3") << "start-up goes on as ever";
+    EXPECT_EQ(Reports(), c.reports);
+    EXPECT_EQ(panel.RemoteServer != nullptr, c.listening);
+    ExpectLineQuietThenClickWrites();
+    Stop();
+  }
+}
+
+TEST_F(RemoteTest, ToleranceIsASetting) {
+  const struct {
+    const char* settings;
+    const char* farthest;  // the farthest frequency above F4 that still selects it
+    const char* beyond;
+  } cases[] = {
+      {"", "F 137645000\n", "F 137645001\n"},
+      {"Tolerance=5000\n", "F 137625000\n", "F 137625001\n"},
+      {"Tolerance=0\n", "F 137620000\n", "F 137620001\n"},
+      {"Tolerance=-5000\n", "F 137620000\n", "F 137620001\n"},
+      {"Tolerance=wide\n", "F 137645000\n", "F 137645001\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    StartListening(c.settings);
+    TRemoteClient client(Port());
+    EXPECT_EQ(client.Ask(c.beyond, 8), "RPRT -1\n");
+    EXPECT_EQ(client.Ask(c.farthest, 7), "RPRT 0\n");
+    EXPECT_EQ(receiver.Read(4), "F4F4");
+    Stop();
+  }
+}
+
+TEST_F(RemoteTest, ChannelFrequenciesAreTheCaptionsOfTheShownBanks) {
+  using remote::TChannelFrequencies;
+  const TChannelFrequencies firstBank = {137200000, 137100000, 137400000, 137500000, 137620000,
+                                         137912500, 137300000, 137700000, 137800000, 137850000};
+  TChannelFrequencies bothBanks = firstBank;
+  bothBanks.insert(bothBanks.end(),
+                   {137150000, 137100000, std::nullopt, 138000000, 137350000, 137912500,
+                    std::nullopt, std::nullopt, std::nullopt, 137000000});
+  const struct {
+    const char* labels;  // nullptr: no label file, one bank
+    TChannelFrequencies frequencies;
+  } cases[] = {
+      {nullptr, firstBank},
+      // m2 is missing, m8 empty; m3 has no decimals, m4 a decimal point, m6 and m7 are no
+      // frequencies (m7 names a fraction of a Hz).
+      {"[frekvence]\nm0=137,15\nm1=137,10\nm3=138\nm4=137.35\nm5=137,9125\nm6=abc\n"
+       "m7=137,1234567\nm8=\nm9=137,0\n",
+       bothBanks},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.labels ? c.labels : "one bank");
+    if (c.labels) PutLabelFile(c.labels);
+    EXPECT_EQ(Start().ChannelFrequencies(), c.frequencies);
+    Stop();
+  }
+}
+
+TEST_F(RemoteTest, FrequenciesSelectChannelsOfBothBanks) {
+  PutLabelFile("[frekvence]\nm0=137,15\nm1=137,10\nm3=138\nm4=137.35\nm5=137,9125\nm9=137,0\n");
+  TForm1& panel = StartListening();
+  TRemoteClient client(Port());
+  const struct {
+    const char* line;
+    const char* answer;
+    const char* written;
+    std::int32_t channel;
+  } cases[] = {
+      {"F 137150000\n", "RPRT 0\n", "M0M0", 10},
+      {"F 137100000\n", "RPRT 0\n", "F1F1", 1},   // F1 and M1 share it: the lower channel
+      {"F 138000000\n", "RPRT 0\n", "M3M3", 13},  // a label without decimals
+      {"F 137912500\n", "RPRT 0\n", "F5F5", 5},
+      {"F 137340000\n", "RPRT 0\n", "M4M4", 14},  // nearer to M4 than to F6
+      {"F 137325000\n", "RPRT 0\n", "F6F6", 6},   // as near to both: the lower channel
+      {"F 137020000\n", "RPRT 0\n", "M9M9", 19},
+      {"F 136975000\n", "RPRT 0\n", "", 19},  // the edge of M9, already current
+      {"F 136974999\n", "RPRT -1\n", "", 19},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(client.Ask(c.line, std::string_view(c.answer).size()), c.answer);
+    EXPECT_EQ(receiver.Read(std::string_view(c.written).size()), c.written);
+    EXPECT_EQ(panel.ChannelIndex, c.channel);
+    EXPECT_EQ(panel.Knob1->Position(), c.channel);
+  }
+  EXPECT_EQ(RedLamps(), Lamps{"M9S"});
+  EXPECT_EQ(panel.FrekvL->text(), "137,0 MHz");
+  EXPECT_EQ(client.Ask("f\n", 10), "137000000\n");
+  Click(panel.MBt[2]);
+  EXPECT_EQ(receiver.Read(4), "M2M2") << "nothing else was written";
+  EXPECT_EQ(client.Ask("f\n", 9), "RPRT -11\n") << "M2 has no label, so no frequency";
+}
+
 }  // namespace
