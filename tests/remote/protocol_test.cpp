@@ -49,14 +49,26 @@ void ExpectAnswers(const std::vector<TLine>& lines) {
   }
 }
 
+// In the order rigctl -m 2 asks after reading the capability block, for a radio whose
+// only VFO is VFOA: it probes VFOB and goes on when refused; it asks for the lock mode before
+// setting a mode and goes on without one.
 TEST(Protocol, WhatTheNetworkClientAsksAtStartUp) {
   ExpectAnswers({
       {"\\chk_vfo", "0\n"},
       {"v", "VFOA\n"},
       {"f", "137500000\n"},
+      {"V VFOB", "RPRT -1\n"},
       {"s", "0\nVFOA\n"},
+      {"V VFOA", "RPRT 0\n"},
       {"m", "FM\n0\n"},
       {"\\get_powerstat", "1\n"},
+      {"\\get_lock_mode", "RPRT -11\n"},
+      {"q", "RPRT 0\n", {}, true},
+  });
+}
+
+TEST(Protocol, LongNamesAndQueriesATrackerMaySend) {
+  ExpectAnswers({
       {"t", "0\n"},
       {"\\get_freq", "137500000\n"},
       {"\\get_vfo", "VFOA\n"},
