@@ -335,4 +335,20 @@ TEST_F(RemoteTest, FrequenciesSelectChannelsOfBothBanks) {
   EXPECT_EQ(client.Ask("f\n", 9), "RPRT -11\n") << "M2 has no label, so no frequency";
 }
 
+TEST_F(RemoteTest, WithoutAReceiverItListensAndAFailedSelectionIsReportedAsAClicksIs) {
+  MapPort("COM1", programDir + "/no-such-tty");
+  StoreRemote("Listen=127.0.0.1:0\n");
+  TForm1& panel = Start();
+  EXPECT_EQ(Reports(), std::vector<std::string>{"Unable to open com port: 2."});
+  ASSERT_NE(panel.RemoteServer, nullptr) << "a missing receiver does not keep it off";
+  reports.Clear();
+
+  TRemoteClient client(Port());
+  EXPECT_EQ(client.Ask("F 137700000\n", 8), "RPRT -6\n");
+  EXPECT_EQ(Reports(), std::vector<std::string>{"Operation failed: 9."});
+  EXPECT_EQ(panel.ChannelIndex, 7) << "the index has moved, as after a click";
+  EXPECT_EQ(panel.FrekvL->text(), "137,40") << "the display has not";
+  EXPECT_EQ(client.Ask("m\n", 5), "FM\n0\n") << "the client is still served";
+}
+
 }  // namespace
