@@ -9,6 +9,7 @@
 
 #include "app/ChannelCaption.h"
 #include "app/Colours.h"
+#include "app/PortMap.h"
 #include "knob/Knob.h"
 #include "platform/Exception.h"
 #include "remote/Server.h"
@@ -53,6 +54,7 @@ TForm1::TForm1(QString programPath, QWidget* parent)
       OpenInfoPage([](const QString& address) { QDesktopServices::openUrl(QUrl(address)); }),
       programPath_(std::move(programPath)) {
   ComPort.SetBaudRate(comms::br1200);
+  ComPort.SetDevicePaths(&MappedDevicePath);
   BuildDesign();
   ui::Guard([&] { FormCreate(this); });
   // Apart from start-up: a receiver that is not there yet must not keep remote control off.

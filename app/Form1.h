@@ -84,9 +84,6 @@ class TForm1 : public QWidget, public remote::TChannelControl {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // The program's key in the settings store.
-  static constexpr const char* kSettingsKey = "Orvento";
-
   void BuildDesign();
   QPushButton* AddButton(const QString& name, const QRect& bounds, const QString& caption,
                          void (TForm1::*handler)(QObject*));

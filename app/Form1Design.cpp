@@ -82,6 +82,8 @@ void TForm1::BuildDesign() {
   VelkorL->adjustSize();
   VelkorL->installEventFilter(this);
 
+  // The dial reports a handler's failure during a user's action as the window's controls do.
+  knob::SetExceptionReport(&ui::ReportException);
   Knob1 = new knob::TKnob(this);
   Knob1->setObjectName("Knob1");
   Knob1->setGeometry(416, 16, 89, 89);

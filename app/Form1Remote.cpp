@@ -4,7 +4,7 @@
 
 #include "app/ChannelCaption.h"
 #include "app/Form1.h"
-#include "platform/IniFile.h"
+#include "app/SettingsKey.h"
 #include "platform/SettingsStore.h"
 #include "remote/ListenAddress.h"
 #include "remote/Server.h"
@@ -20,9 +20,7 @@ constexpr std::int32_t kDefaultToleranceHz = 25000;
 
 void TForm1::StartRemoteControl() {
   const auto store = platform::OpenSettingsStore(kSettingsKey);
-  // Interim until the settings store reads text: the settings file's own section.
-  const auto address = remote::ParseListenAddress(
-      platform::TIniFile(platform::SettingsFilePath()).ReadString(kRemoteSection, "Listen", ""));
+  const auto address = remote::ParseListenAddress(store->ReadString(kRemoteSection, "Listen", ""));
   if (!address) return;
   const std::int32_t toleranceHz =
       std::max(0, store->ReadInteger(kRemoteSection, "Tolerance", kDefaultToleranceHz));

@@ -1,6 +1,7 @@
 // Start-up step 2 and the first shut-down step: the window's place and size and the chosen
 // port, kept from one run to the next.
 #include "app/Form1.h"
+#include "app/SettingsKey.h"
 #include "platform/SettingsStore.h"
 #include "ui/RadioGroup.h"
 

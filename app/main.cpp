@@ -1,14 +1,14 @@
 #include <QApplication>
 
 #include "app/Form1.h"
-#include "app/TerminationSignals.h"
+#include "app/SessionEnd.h"
 #include "ui/MainThreadRequests.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   ui::ServeMainThreadRequests();
   TForm1 Form1;
-  CloseOnTerminationSignals(&Form1);
+  CloseOnSessionEnd(&Form1);
   Form1.show();
   return application.exec();
 }

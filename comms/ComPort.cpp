@@ -1,11 +1,9 @@
 #include "comms/ComPort.h"
 
-#include <cerrno>
 #include <exception>
 #include <utility>
 
 #include "comms/ComThread.h"
-#include "comms/PortMap.h"
 #include "platform/Thread.h"
 
 namespace comms {
@@ -32,7 +30,8 @@ uint32_t TimeoutBits(int32_t value) {
 
 TComPort::TComPort() : TComPort(&OpenSerialDevice) {}
 
-TComPort::TComPort(TDeviceOpener opener) : opener_(std::move(opener)) {}
+TComPort::TComPort(TDeviceOpener opener)
+    : opener_(std::move(opener)), devicePaths_(&DefaultDevicePath) {}
 
 TComPort::~TComPort() {
   try {
@@ -82,7 +81,7 @@ void TComPort::Close() {
 
 void TComPort::OpenDevice() {
   int error = 0;
-  device_ = opener_(DevicePath(port_), error);
+  device_ = opener_(devicePaths_(port_), error);
   if (!device_) throw EComHandle("Unable to open com port: " + ErrorText(error));
 }
 
@@ -118,7 +117,7 @@ int32_t TComPort::WriteStr(const std::string& text, bool wait) {
   const int error =
       device_ ? device_->Write(record->Data.data(), static_cast<uint32_t>(record->Data.size()),
                                record->Overlapped)
-              : EBADF;
+              : kErrorNoDevice;
   if (error == 0) {
     const auto count = static_cast<int32_t>(record->Overlapped.Count);
     if (wait) ReleaseTopRecord();
@@ -141,7 +140,7 @@ int32_t TComPort::WaitForLastIO() {
 
 void TComPort::AbortAllIO() {
   if (!IsPending()) return;
-  const int error = device_ ? device_->CancelIo() : EBADF;
+  const int error = device_ ? device_->CancelIo() : kErrorNoDevice;
   while (!pendingWrites_.IsEmpty()) {
     std::unique_ptr<TPendingWrite> record(static_cast<TPendingWrite*>(pendingWrites_.Pop()));
     record->Event.Wait();
@@ -150,22 +149,22 @@ void TComPort::AbortAllIO() {
 }
 
 void TComPort::Purge(uint32_t flags) {
-  const int error = device_ ? device_->Purge(flags) : EBADF;
+  const int error = device_ ? device_->Purge(flags) : kErrorNoDevice;
   if (error != 0) throw EComPurge("Unable to purge com: " + ErrorText(error));
 }
 
 void TComPort::PurgeIn() {
-  Purge(PURGE_RXABORT | PURGE_RXCLEAR);
+  Purge(kPurgeRxAbort | kPurgeRxClear);
 }
 
 void TComPort::PurgeOut() {
-  Purge(PURGE_TXABORT | PURGE_TXCLEAR);
+  Purge(kPurgeTxAbort | kPurgeTxClear);
 }
 
 int32_t TComPort::InQue() {
   uint32_t errors = 0;
   int32_t inQueue = 0;
-  const int error = device_ ? device_->ClearCommError(errors, inQueue) : EBADF;
+  const int error = device_ ? device_->ClearCommError(errors, inQueue) : kErrorNoDevice;
   if (error != 0) throw EComStatus("Unable to read com status: " + ErrorText(error));
   return inQueue;
 }

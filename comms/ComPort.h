@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "comms/ComTypes.h"
 #include "comms/GenAlg.h"
@@ -17,9 +18,11 @@ class TComThread;
 using TRxCharEvent = std::function<void(TComPort* Sender, int32_t InQue)>;
 using TNotifyEvent = std::function<void(TComPort* Sender)>;
 
-// Opens the device at a path; on failure answers nullptr and sets error to the errno value.
+// Opens the device at a path; on failure answers nullptr and sets error to the platform's code.
 using TDeviceOpener =
     std::function<std::unique_ptr<TSerialDevice>(const std::string& path, int& error)>;
+// The device path that Open uses for a port.
+using TDevicePaths = std::function<std::string(TPortType port)>;
 
 // One serial port: line settings kept as properties and applied at the next Open, writes
 // that never block their caller, and line events reported on the main thread.
@@ -69,6 +72,8 @@ class TComPort {
   void PurgeOut();
   int32_t InQue();
   std::string PortName() const;
+  // Where each port's device is; the platform's own devices unless the program maps them.
+  void SetDevicePaths(TDevicePaths paths) { devicePaths_ = std::move(paths); }
 
   TRxCharEvent OnRxChar;
   TNotifyEvent OnTxEmpty, OnBreak, OnRing, OnCTS, OnDSR, OnRLSD, OnError, OnRxFlag, OnOpen, OnClose,
@@ -84,6 +89,7 @@ class TComPort {
   void ReleaseTopRecord();
 
   TDeviceOpener opener_;
+  TDevicePaths devicePaths_;
   std::unique_ptr<TSerialDevice> device_;    // none while closed
   std::unique_ptr<TComThread> eventThread_;  // while open with events selected
   TStack pendingWrites_;

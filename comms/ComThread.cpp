@@ -9,24 +9,24 @@ namespace comms {
 namespace {
 
 // The flag order is not the ordinal order of TEvent.
-constexpr std::array<uint32_t, 10> kFlagOfEvent = {EV_RXCHAR, EV_TXEMPTY, EV_RXFLAG, EV_RING,
-                                                   EV_BREAK,  EV_CTS,     EV_DSR,    EV_ERR,
-                                                   EV_RLSD,   EV_RX80FULL};
+constexpr std::array<uint32_t, 10> kFlagOfEvent = {kEvRxChar, kEvTxEmpty, kEvRxFlag, kEvRing,
+                                                   kEvBreak,  kEvCts,     kEvDsr,    kEvErr,
+                                                   kEvRlsd,   kEvRx80Full};
 
 // The order in which one dispatch runs the plain notifications, after OnRxChar.
 struct TNotification {
   uint32_t flag;
   TNotifyEvent TComPort::*handler;
 };
-constexpr std::array<TNotification, 9> kNotifications = {{{EV_TXEMPTY, &TComPort::OnTxEmpty},
-                                                          {EV_BREAK, &TComPort::OnBreak},
-                                                          {EV_RING, &TComPort::OnRing},
-                                                          {EV_CTS, &TComPort::OnCTS},
-                                                          {EV_DSR, &TComPort::OnDSR},
-                                                          {EV_RXFLAG, &TComPort::OnRxFlag},
-                                                          {EV_RLSD, &TComPort::OnRLSD},
-                                                          {EV_ERR, &TComPort::OnError},
-                                                          {EV_RX80FULL, &TComPort::OnRx80Full}}};
+constexpr std::array<TNotification, 9> kNotifications = {{{kEvTxEmpty, &TComPort::OnTxEmpty},
+                                                          {kEvBreak, &TComPort::OnBreak},
+                                                          {kEvRing, &TComPort::OnRing},
+                                                          {kEvCts, &TComPort::OnCTS},
+                                                          {kEvDsr, &TComPort::OnDSR},
+                                                          {kEvRxFlag, &TComPort::OnRxFlag},
+                                                          {kEvRlsd, &TComPort::OnRLSD},
+                                                          {kEvErr, &TComPort::OnError},
+                                                          {kEvRx80Full, &TComPort::OnRx80Full}}};
 
 }  // namespace
 
@@ -91,7 +91,7 @@ void TComThread::WaitAndDispatch(TSerialDevice& device, TOverlapped& op,
 
 void TComThread::DispatchEvents() {
   TComPort& port = *OwnerPort;
-  if ((EventMask & EV_RXCHAR) != 0 && port.OnRxChar) port.OnRxChar(&port, port.InQue());
+  if ((EventMask & kEvRxChar) != 0 && port.OnRxChar) port.OnRxChar(&port, port.InQue());
   for (const TNotification& notification : kNotifications) {
     const TNotifyEvent& handler = port.*notification.handler;
     if ((EventMask & notification.flag) != 0 && handler) handler(&port);

@@ -1,11 +1,9 @@
 #include "comms/SerialDevice.h"
 
-#include <cerrno>
-
 namespace comms {
 
 int GetOverlappedResult(const TOverlapped& op, uint32_t& count) {
-  if (!op.Event->IsSet()) return EINPROGRESS;
+  if (!op.Event->IsSet()) return kErrorIncomplete;
   count = op.Count;
   return op.Error;
 }

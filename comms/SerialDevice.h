@@ -10,29 +10,29 @@
 namespace comms {
 
 // Line events as the device reports them (the Win32 EV_ flags).
-constexpr uint32_t EV_RXCHAR = 0x0001;
-constexpr uint32_t EV_RXFLAG = 0x0002;
-constexpr uint32_t EV_TXEMPTY = 0x0004;
-constexpr uint32_t EV_CTS = 0x0008;
-constexpr uint32_t EV_DSR = 0x0010;
-constexpr uint32_t EV_RLSD = 0x0020;
-constexpr uint32_t EV_BREAK = 0x0040;
-constexpr uint32_t EV_ERR = 0x0080;
-constexpr uint32_t EV_RING = 0x0100;
-constexpr uint32_t EV_RX80FULL = 0x0400;
+constexpr uint32_t kEvRxChar = 0x0001;
+constexpr uint32_t kEvRxFlag = 0x0002;
+constexpr uint32_t kEvTxEmpty = 0x0004;
+constexpr uint32_t kEvCts = 0x0008;
+constexpr uint32_t kEvDsr = 0x0010;
+constexpr uint32_t kEvRlsd = 0x0020;
+constexpr uint32_t kEvBreak = 0x0040;
+constexpr uint32_t kEvErr = 0x0080;
+constexpr uint32_t kEvRing = 0x0100;
+constexpr uint32_t kEvRx80Full = 0x0400;
 
 // Purge flags.
-constexpr uint32_t PURGE_TXABORT = 0x0001;
-constexpr uint32_t PURGE_RXABORT = 0x0002;
-constexpr uint32_t PURGE_TXCLEAR = 0x0004;
-constexpr uint32_t PURGE_RXCLEAR = 0x0008;
+constexpr uint32_t kPurgeTxAbort = 0x0001;
+constexpr uint32_t kPurgeRxAbort = 0x0002;
+constexpr uint32_t kPurgeTxClear = 0x0004;
+constexpr uint32_t kPurgeRxClear = 0x0008;
 
 // Line error flags that ClearCommError returns and clears.
-constexpr uint32_t CE_RXOVER = 0x0001;
-constexpr uint32_t CE_OVERRUN = 0x0002;
-constexpr uint32_t CE_RXPARITY = 0x0004;
-constexpr uint32_t CE_FRAME = 0x0008;
-constexpr uint32_t CE_BREAK = 0x0010;
+constexpr uint32_t kCeRxOver = 0x0001;
+constexpr uint32_t kCeOverrun = 0x0002;
+constexpr uint32_t kCeRxParity = 0x0004;
+constexpr uint32_t kCeFrame = 0x0008;
+constexpr uint32_t kCeBreak = 0x0010;
 
 // Answer of an operation that was started and goes on in the background.
 constexpr int kIoPending = -1;
@@ -54,12 +54,18 @@ struct TOverlapped {
   uint32_t Count = 0;
 };
 
-// The outcome of an ended operation: 0 and its byte count, or its error code; EINPROGRESS
+// Error codes of the platform's own kind (errno values on POSIX, GetLastError values on
+// Windows) for the outcomes that the shared code reports itself.
+extern const int kErrorNoDevice;    // an operation on a port that holds no open device
+extern const int kErrorIncomplete;  // the outcome of an operation that has not ended yet
+
+// The outcome of an ended operation: 0 and its byte count, or its error code; kErrorIncomplete
 // while it has not ended.
 int GetOverlappedResult(const TOverlapped& op, uint32_t& count);
 
-// An open serial device. Every call answers 0 on success or an errno value; the operations
-// that can go on in the background answer kIoPending and later complete their TOverlapped.
+// An open serial device. Every call answers 0 on success or the platform's error code; the
+// operations that can go on in the background answer kIoPending and later complete their
+// TOverlapped.
 class TSerialDevice {
  public:
   virtual ~TSerialDevice() = default;
@@ -72,7 +78,7 @@ class TSerialDevice {
   // Writes are done in the order they were started. One that the device took whole at once
   // answers 0 with its count in op; one that is left in progress answers kIoPending.
   virtual int Write(const char* data, uint32_t length, TOverlapped& op) = 0;
-  // Ends the calling thread's writes still in progress; they complete with ECANCELED.
+  // Ends the calling thread's writes still in progress; they complete as cancelled.
   virtual int CancelIo() = 0;
   // Ends one operation still in progress, whichever thread started it.
   virtual void CancelIoEx(TOverlapped& op) = 0;
@@ -89,5 +95,8 @@ class TSerialDevice {
 // Opens the platform's serial device at path for exclusive use; nullptr and the error code when
 // it cannot.
 std::unique_ptr<TSerialDevice> OpenSerialDevice(const std::string& path, int& error);
+
+// The platform's own device for a port when nothing maps it elsewhere.
+std::string DefaultDevicePath(TPortType port);
 
 }  // namespace comms

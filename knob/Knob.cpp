@@ -5,9 +5,9 @@
 #include <QResizeEvent>
 #include <algorithm>
 
+#include "knob/Guard.h"
 #include "knob/KnobAccessible.h"
 #include "knob/Rounding.h"
-#include "ui/ExceptionReport.h"
 
 namespace knob {
 
@@ -60,7 +60,7 @@ void TKnob::SetParams(int position, int min, int max) {
   UpdatePositionLabel(position_);
   QAccessibleValueChangeEvent valueChange(this, position_);
   QAccessible::updateAccessibility(&valueChange);
-  ui::Notify(OnChange, this);
+  Notify(OnChange, this);
 }
 
 // 300 / (Max - Min) formed in extended precision and kept as a 32-bit float; 0 for an empty
@@ -161,9 +161,9 @@ void TKnob::resizeEvent(QResizeEvent* event) {
 }
 
 void TKnob::keyPressEvent(QKeyEvent* event) {
-  ui::Guard([&] { KeyDown(event); });
+  Guard([&] { KeyDown(event); });
   if (OnKeyPress && !event->text().isEmpty()) {
-    ui::Guard([&] { OnKeyPress(this, event->text().front()); });
+    Guard([&] { OnKeyPress(this, event->text().front()); });
   }
 }
 
@@ -199,25 +199,25 @@ void TKnob::KeyDown(QKeyEvent* event) {
 }
 
 void TKnob::keyReleaseEvent(QKeyEvent* event) {
-  ui::Guard([&] {
+  Guard([&] {
     int key = event->key();
     if (OnKeyUp) OnKeyUp(this, key, event->modifiers());
   });
 }
 
 void TKnob::focusInEvent(QFocusEvent*) {
-  ui::Guard([this] {
+  Guard([this] {
     RedrawBorder();
-    ui::Notify(OnEnter, this);
+    Notify(OnEnter, this);
   });
 }
 
 void TKnob::focusOutEvent(QFocusEvent*) {
-  ui::Guard([this] {
+  Guard([this] {
     dragging_ = false;
     if (springLoaded_) SetPosition(0);
     RedrawBorder();
-    ui::Notify(OnExit, this);
+    Notify(OnExit, this);
   });
 }
 

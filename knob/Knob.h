@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "knob/Canvas.h"
-#include "ui/Notify.h"
+#include "knob/Guard.h"
 
 namespace knob {
 
@@ -95,10 +95,10 @@ class TKnob : public QWidget {
 
   void setVisible(bool visible) override;
 
-  ui::TNotifyEvent OnChange;
-  ui::TNotifyEvent OnClick;
-  ui::TNotifyEvent OnEnter;
-  ui::TNotifyEvent OnExit;
+  TNotifyEvent OnChange;
+  TNotifyEvent OnClick;
+  TNotifyEvent OnEnter;
+  TNotifyEvent OnExit;
   TKeyEvent OnKeyDown;
   TKeyEvent OnKeyUp;
   TKeyPressEvent OnKeyPress;

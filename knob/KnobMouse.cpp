@@ -5,9 +5,9 @@
 #include <cmath>
 #include <utility>
 
+#include "knob/Guard.h"
 #include "knob/Knob.h"
 #include "knob/Rounding.h"
-#include "ui/ExceptionReport.h"
 
 namespace knob {
 namespace {
@@ -40,25 +40,25 @@ QPoint PointOf(const QMouseEvent* event) {
 
 void TKnob::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) clickPending_ = true;
-  ui::Guard([&] { MouseDown(event->button(), event->modifiers(), PointOf(event)); });
+  Guard([&] { MouseDown(event->button(), event->modifiers(), PointOf(event)); });
 }
 
 // A double click is one more press; it does not make a click of its release.
 void TKnob::mouseDoubleClickEvent(QMouseEvent* event) {
-  ui::Guard([&] { MouseDown(event->button(), event->modifiers(), PointOf(event)); });
+  Guard([&] { MouseDown(event->button(), event->modifiers(), PointOf(event)); });
 }
 
 void TKnob::mouseMoveEvent(QMouseEvent* event) {
-  ui::Guard([&] { MouseMove(event->buttons(), event->modifiers(), PointOf(event)); });
+  Guard([&] { MouseMove(event->buttons(), event->modifiers(), PointOf(event)); });
 }
 
 // OnClick comes first and so sees the knob as it was before the release is applied.
 void TKnob::mouseReleaseEvent(QMouseEvent* event) {
-  ui::Guard([&] {
+  Guard([&] {
     const QPoint at = PointOf(event);
     if (event->button() == Qt::LeftButton && std::exchange(clickPending_, false) &&
         rect().contains(at)) {
-      ui::Notify(OnClick, this);
+      Notify(OnClick, this);
     }
     MouseUp(event->button(), event->modifiers(), at);
   });

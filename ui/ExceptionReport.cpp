@@ -65,6 +65,15 @@ void ReportCurrentException() noexcept {
   }
 }
 
+void ReportException(std::exception_ptr error) noexcept {
+  if (!error) return;
+  try {
+    std::rethrow_exception(error);
+  } catch (...) {
+    ReportCurrentException();
+  }
+}
+
 RecordingReporter::RecordingReporter() : previous_(current) {
   current = this;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,8 @@ class ExceptionReporter {
 
 // Reports the exception being handled; call it only inside a catch block.
 void ReportCurrentException() noexcept;
+// Reports an exception caught elsewhere; ignores an empty pointer.
+void ReportException(std::exception_ptr error) noexcept;
 
 // Runs one entry from Qt into our code: an exception that escapes it is reported and the
 // program goes on. Everything the action changed before the exception stays changed.

@@ -4,7 +4,6 @@
 #include <QMetaObject>
 #include <QObject>
 #include <atomic>
-#include <exception>
 
 #include "platform/Thread.h"
 #include "ui/ExceptionReport.h"
@@ -14,20 +13,12 @@ namespace {
 
 constexpr char kServerName[] = "mainThreadRequests";
 
-void ReportApplicationException(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (...) {
-    ReportCurrentException();
-  }
-}
-
 // Lives as a child of the application, so the hooks end before the application does.
 class RequestServer : public QObject {
  public:
   explicit RequestServer(QObject* application) : QObject(application) {
     setObjectName(kServerName);
-    platform::SetApplicationExceptionHandler(ReportApplicationException);
+    platform::SetApplicationExceptionHandler(ReportException);
     platform::SetSynchronizeWakeup([this] { Wake(); });
   }
 

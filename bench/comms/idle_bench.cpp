@@ -13,9 +13,10 @@
 #include <mutex>
 #include <thread>
 
-#include "BenchPty.h"
 #include "comms/ComPort.h"
 #include "platform/Thread.h"
+#include "tests/support/DeviceMap.h"
+#include "tests/support/TestPty.h"
 
 namespace {
 
@@ -75,10 +76,10 @@ void ReadEachByte(int line) {
 }
 
 // The panel's side: open the port, serve requests like an event loop until the time is up.
-void RunPanel(TCase which, int line, int readyPipe) {
+void RunPanel(TCase which, const TTestPty& line, int readyPipe) {
   if (which == TCase::ReadEachByte) {
     [[maybe_unused]] const ssize_t ignored = ::write(readyPipe, "r", 1);
-    ReadEachByte(line);
+    ReadEachByte(line.Slave());
     return;
   }
   if (which == TCase::Baseline || which == TCase::WakeUpFloor) {
@@ -98,6 +99,9 @@ void RunPanel(TCase which, int line, int readyPipe) {
     woken.notify_one();
   });
   comms::TComPort port;
+  TDeviceMap devices;
+  devices.Map(comms::COM1, line.Path());
+  devices.Attach(port);
   port.SetBaudRate(comms::br1200);
   port.Open();
   [[maybe_unused]] const ssize_t ignored = ::write(readyPipe, "r", 1);
@@ -115,7 +119,7 @@ void RunPanel(TCase which, int line, int readyPipe) {
 }
 
 // The receiver's side while the panel runs.
-void PlayReceiver(TCase which, TBenchLine& line) {
+void PlayReceiver(TCase which, TTestPty& line) {
   if (which == TCase::VanishedReceiver) line.CloseMaster();
   if (which != TCase::ByteEvery10ms && which != TCase::ReadEachByte) return;
   auto next = Clock::now();
@@ -133,13 +137,13 @@ double CpuMilliseconds(const rusage& usage) {
 }
 
 double Measure(TCase which) {
-  TBenchLine line;
+  TTestPty line;
   int ready[2];
   if (::pipe(ready) != 0) return -1;
   const pid_t panel = ::fork();
   if (panel == 0) {
     ::close(ready[0]);
-    RunPanel(which, line.Slave(), ready[1]);
+    RunPanel(which, line, ready[1]);
     ::_exit(0);
   }
   ::close(ready[1]);

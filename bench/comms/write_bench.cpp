@@ -9,8 +9,9 @@
 #include <chrono>
 #include <thread>
 
-#include "BenchPty.h"
 #include "comms/ComPort.h"
+#include "tests/support/DeviceMap.h"
+#include "tests/support/TestPty.h"
 
 namespace {
 
@@ -44,8 +45,11 @@ size_t HeapInUse() {
 // The median over the repetitions is the figure that counts, against the 16.7 ms that two
 // bytes take on the wire; the longest single call shows whether any call blocked.
 void BM_WriteStrOnAFullLine(benchmark::State& state) {
-  TBenchLine line;
+  TTestPty line;
+  TDeviceMap devices;
+  devices.Map(comms::COM1, line.Path());
   comms::TComPort port;
+  devices.Attach(port);
   port.SetBaudRate(comms::br1200);
   port.Open();
   FillLine(port);
@@ -79,7 +83,9 @@ void BM_UnwaitedWriteRecords(benchmark::State& state) {
   constexpr int kWrites = 100000;
   const bool stalled = state.range(0) == 1;
   for (auto _ : state) {
-    TBenchLine line;
+    TTestPty line;
+    TDeviceMap devices;
+    devices.Map(comms::COM1, line.Path());
     std::atomic<bool> reading{!stalled};
     std::thread reader([&] {
       char sink[4096];
@@ -91,6 +97,7 @@ void BM_UnwaitedWriteRecords(benchmark::State& state) {
       }
     });
     comms::TComPort port;
+    devices.Attach(port);
     port.SetBaudRate(comms::br1200);
     port.Open();
     if (stalled) FillLine(port);

@@ -13,20 +13,19 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "BenchPty.h"
 #include "app/Form1.h"
-#include "platform/SettingsStore.h"
 #include "remote/Server.h"
+#include "tests/support/TempConfig.h"
+#include "tests/support/TestPty.h"
 #include "ui/MainThreadRequests.h"
 
 namespace {
@@ -56,10 +55,7 @@ bool ReadBytes(int fd, std::size_t count) {
   while (count > 0) {
     if (!Readable(fd)) return false;
     const ssize_t n = ::read(fd, buffer, std::min(count, sizeof buffer));
-    if (n <= 0) {
-      if (n < 0 && errno == EAGAIN) continue;
-      return false;
-    }
+    if (n <= 0) return false;
     count -= static_cast<std::size_t>(n);
   }
   return true;
@@ -83,20 +79,21 @@ bool Send(int fd, const std::string& line) {
 
 // One request; records its round trip and, when it selects another channel (a click's two
 // commands of two bytes each), the time until the line had the first byte.
-bool Request(int client, int line, const std::string& request, bool writes, TFigures& figures) {
+bool Request(int client, TTestPty& line, const std::string& request, bool writes,
+             TFigures& figures) {
   static const std::string kOk = "RPRT 0\n";
   const auto start = Clock::now();
   if (!Send(client, request)) return false;
   if (writes) {
-    if (!Readable(line)) return false;
+    if (line.Read(1).size() != 1) return false;
     figures.toLine.push_back(Micros(Clock::now() - start));
   }
   if (!ReadBytes(client, kOk.size())) return false;
   (writes ? figures.roundTrip : figures.repeatedRoundTrip).push_back(Micros(Clock::now() - start));
-  return !writes || ReadBytes(line, 4);
+  return !writes || line.Read(3).size() == 3;
 }
 
-bool Measure(quint16 port, int line, TFigures& figures) {
+bool Measure(quint16 port, TTestPty& line, TFigures& figures) {
   const int client = Connect(port);
   if (client < 0) return false;
   const std::string frequencies[] = {"F 137620000\n", "F 137700000\n"};
@@ -123,14 +120,17 @@ void Print(const char* what, const std::vector<double>& values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  TBenchLine line;
-  std::ofstream(platform::SettingsFilePath(), std::ios::app) << "[Remote]\nListen=127.0.0.1:0\n";
-  QTemporaryDir programDir;  // no channel-label file beside the program: one bank
+  TTestPty line;
+  TTempConfigHome config;
+  std::filesystem::create_directories(config.SettingsFolder());
+  std::ofstream(config.SettingsFile())
+      << "[Ports]\nCOM1=" << line.Path() << "\n[Remote]\nListen=127.0.0.1:0\n";
+  TTempFolder programFolder("orvento-program");  // no channel-label file: one bank
 
   QApplication application(argc, argv);
   ui::ServeMainThreadRequests();
-  TForm1 panel(QDir(programDir.path()).filePath("Orvento"));
-  if (!panel.RemoteServer || !ReadBytes(line.Master(), 2)) {
+  TForm1 panel(QString::fromStdString((programFolder.Path() / "Orvento").string()));
+  if (!panel.RemoteServer || line.Read(2) != "F3") {
     std::fprintf(stderr, "the panel did not start with remote control and its receiver\n");
     return 1;
   }
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
   TFigures figures;
   bool measured = false;
   std::thread client([&] {
-    measured = Measure(panel.RemoteServer->Port(), line.Master(), figures);
+    measured = Measure(panel.RemoteServer->Port(), line, figures);
     QMetaObject::invokeMethod(&application, &QCoreApplication::quit, Qt::QueuedConnection);
   });
   application.exec();

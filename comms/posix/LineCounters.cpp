@@ -12,15 +12,15 @@ uint32_t LineEventsBetween(const serial_icounter_struct& before,
     uint32_t error;
   };
   static constexpr TCounter kCounters[] = {
-      {&serial_icounter_struct::cts, EV_CTS, 0},
-      {&serial_icounter_struct::dsr, EV_DSR, 0},
-      {&serial_icounter_struct::dcd, EV_RLSD, 0},
-      {&serial_icounter_struct::rng, EV_RING, 0},
-      {&serial_icounter_struct::brk, EV_BREAK, CE_BREAK},
-      {&serial_icounter_struct::frame, EV_ERR, CE_FRAME},
-      {&serial_icounter_struct::parity, EV_ERR, CE_RXPARITY},
-      {&serial_icounter_struct::overrun, EV_ERR, CE_OVERRUN},
-      {&serial_icounter_struct::buf_overrun, EV_ERR, CE_RXOVER},
+      {&serial_icounter_struct::cts, kEvCts, 0},
+      {&serial_icounter_struct::dsr, kEvDsr, 0},
+      {&serial_icounter_struct::dcd, kEvRlsd, 0},
+      {&serial_icounter_struct::rng, kEvRing, 0},
+      {&serial_icounter_struct::brk, kEvBreak, kCeBreak},
+      {&serial_icounter_struct::frame, kEvErr, kCeFrame},
+      {&serial_icounter_struct::parity, kEvErr, kCeRxParity},
+      {&serial_icounter_struct::overrun, kEvErr, kCeOverrun},
+      {&serial_icounter_struct::buf_overrun, kEvErr, kCeRxOver},
   };
   uint32_t events = 0;
   for (const TCounter& counter : kCounters) {

@@ -64,6 +64,13 @@ int Transfer(int fd, const char* data, uint32_t length, uint32_t& done) {
 
 }  // namespace
 
+const int kErrorNoDevice = EBADF;
+const int kErrorIncomplete = EINPROGRESS;
+
+std::string DefaultDevicePath(TPortType port) {
+  return "/dev/ttyS" + std::to_string(static_cast<int>(port));
+}
+
 // Exclusive use: TIOCEXCL, and an advisory lock, which also keeps out a second opener running
 // as root, whom TIOCEXCL lets through.
 std::unique_ptr<TSerialDevice> OpenSerialDevice(const std::string& path, int& error) {
@@ -221,11 +228,11 @@ void TPosixSerialDevice::CancelIoEx(TOverlapped& op) {
 
 int TPosixSerialDevice::Purge(uint32_t flags) {
   std::lock_guard lock(mutex_);
-  if ((flags & PURGE_TXABORT) != 0) {
+  if ((flags & kPurgeTxAbort) != 0) {
     EndWrites([](const TQueuedWrite&) { return true; }, ECANCELED);
   }
-  if ((flags & PURGE_TXCLEAR) != 0 && ::tcflush(fd_.Get(), TCOFLUSH) != 0) return errno;
-  if ((flags & PURGE_RXCLEAR) != 0) {
+  if ((flags & kPurgeTxClear) != 0 && ::tcflush(fd_.Get(), TCOFLUSH) != 0) return errno;
+  if ((flags & kPurgeRxClear) != 0) {
     if (::tcflush(fd_.Get(), TCIFLUSH) != 0) return errno;
     rxCount_ = 0;
   }
@@ -338,11 +345,11 @@ void TPosixSerialDevice::Receive(const char* bytes, size_t count) {
     }
   }
   uint32_t events = 0;
-  if (rxCount_ > before) events |= EV_RXCHAR;
-  if (before < nearlyFull && rxCount_ >= nearlyFull) events |= EV_RX80FULL;
+  if (rxCount_ > before) events |= kEvRxChar;
+  if (before < nearlyFull && rxCount_ >= nearlyFull) events |= kEvRx80Full;
   if (overflow) {
-    errors_ |= CE_RXOVER;
-    events |= EV_ERR;
+    errors_ |= kCeRxOver;
+    events |= kEvErr;
   }
   Raise(events);
 }
@@ -383,7 +390,7 @@ void TPosixSerialDevice::CheckTxEmpty(TClock::time_point now) {
   int queued = 0;
   if (::ioctl(fd_.Get(), TIOCOUTQ, &queued) != 0 || queued <= 0) {
     txDrainPending_ = false;
-    Raise(EV_TXEMPTY);
+    Raise(kEvTxEmpty);
     return;
   }
   // A UART is still shifting bytes out: look again when it should have sent them.

@@ -6,29 +6,13 @@
 
 #include "app/Colours.h"
 
-namespace {
-
-std::string MakeTempDir(const char* pattern) {
-  std::string path = (std::filesystem::temp_directory_path() / pattern).string();
-  if (!mkdtemp(path.data())) throw std::runtime_error("mkdtemp");
-  return path;
-}
-
-}  // namespace
-
 PanelTest::PanelTest()
-    : configHome(MakeTempDir("orvento-config-XXXXXX")),
-      programDir(MakeTempDir("orvento-program-XXXXXX")) {
-  if (const char* saved = getenv("XDG_CONFIG_HOME")) savedConfigHome_ = saved;
-  setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+    : configHome(configHome_.Root().string()), programDir(programFolder_.Path().string()) {
   MapPort("COM1", receiver.Path());
 }
 
 PanelTest::~PanelTest() {
   form.reset();
-  setenv("XDG_CONFIG_HOME", savedConfigHome_.c_str(), 1);
-  std::filesystem::remove_all(configHome);
-  std::filesystem::remove_all(programDir);
 }
 
 void PanelTest::MapPort(const std::string& com, const std::string& path) {
@@ -47,8 +31,8 @@ void PanelTest::StoreRemote(const std::string& lines) {
 }
 
 void PanelTest::WriteSettings() const {
-  std::filesystem::create_directories(configHome + "/Orvento");
-  std::ofstream file(configHome + "/Orvento/Orvento.conf");
+  std::filesystem::create_directories(configHome_.SettingsFolder());
+  std::ofstream file(configHome_.SettingsFile());
   file << "[Ports]\n";
   for (const auto& [com, path] : ports_) file << com << "=" << path << "\n";
   if (!formular_.empty()) file << "[Formular]\n" << formular_;
@@ -60,7 +44,7 @@ void PanelTest::PutLabelFile(const std::string& content) {
 }
 
 std::string PanelTest::SettingsText() const {
-  std::ifstream file(configHome + "/Orvento/Orvento.conf", std::ios::binary);
+  std::ifstream file(configHome_.SettingsFile(), std::ios::binary);
   std::stringstream text;
   text << file.rdbuf();
   return text.str();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/Form1.h"
+#include "tests/support/TempConfig.h"
 #include "tests/support/TestPty.h"
 #include "ui/ExceptionReport.h"
 #include "ui/Shape.h"
@@ -36,6 +37,12 @@ class PanelTest : public ::testing::Test {
   std::vector<QString> RedLamps() const;
   std::vector<std::string> Reports() const { return reports.Texts(); }
 
+  // Declared first, so that the panel is gone before its folders are.
+ private:
+  TTempConfigHome configHome_;
+  TTempFolder programFolder_{"orvento-program"};
+
+ public:
   std::string configHome;
   std::string programDir;
   TTestPty receiver;
@@ -48,5 +55,4 @@ class PanelTest : public ::testing::Test {
   std::map<std::string, std::string> ports_;
   std::string formular_;
   std::string remote_;
-  std::string savedConfigHome_;
 };

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "comms/PortMap.h"
+#include "tests/support/DeviceMap.h"
 #include "tests/support/ExceptionMessage.h"
 #include "tests/support/TestPty.h"
 
@@ -23,7 +23,8 @@ using testing::HasSubstr;
 class ComPortTest : public testing::Test {
  protected:
   ComPortTest() {
-    ports_.Map("COM1", pty_.Path());
+    ports_.Map(COM1, pty_.Path());
+    ports_.Attach(port_);
     port_.SetBaudRate(br1200);
   }
 
@@ -44,7 +45,7 @@ class ComPortTest : public testing::Test {
   }
   void Resume() { pty_.Send("\x11"); }
 
-  TPortMapFile ports_;
+  TDeviceMap ports_;
   TTestPty pty_;
   TComPort port_;
 };
@@ -100,14 +101,13 @@ TEST_F(ComPortTest, AssigningSettingsObjectsCopiesTheirValues) {
   EXPECT_EQ(port_.Timeouts().WrTotalTOConstant, 7);
 }
 
-TEST_F(ComPortTest, PortNamesAndDevicePaths) {
-  ports_.Map("COM3", "/dev/ttyUSB7");
+TEST_F(ComPortTest, PortNamesAndTheirOwnDevices) {
   const char* names[] = {"COM1", "COM2", "COM3", "COM4"};
-  const std::string paths[] = {pty_.Path(), "/dev/ttyS1", "/dev/ttyUSB7", "/dev/ttyS3"};
+  const char* devices[] = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
   for (int i = COM1; i <= COM4; ++i) {
     port_.SetPort(static_cast<TPortType>(i));
     EXPECT_EQ(port_.PortName(), names[i]);
-    EXPECT_EQ(DevicePath(static_cast<TPortType>(i)), paths[i]);
+    EXPECT_EQ(DefaultDevicePath(static_cast<TPortType>(i)), devices[i]);
   }
 }
 
@@ -134,6 +134,7 @@ TEST_F(ComPortTest, DestroyingAnOpenPortClosesIt) {
   bool closed = false;
   {
     TComPort port;
+    ports_.Attach(port);
     port.OnClose = [&](TComPort*) { closed = true; };
     port.Open();
   }
@@ -206,6 +207,7 @@ TEST_P(ComPortRefusedSettings, FailOpenAndLeaveTheDeviceFree) {
   EXPECT_FALSE(port_.Connected());
   EXPECT_FALSE(opened);
   TComPort other;
+  ports_.Attach(other);
   other.Open();
   EXPECT_TRUE(other.Connected());
 }
@@ -237,14 +239,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ComPortTest, OpenFailsForMissingBusyOrNonSerialDevices) {
-  ports_.Map("COM2", "/nonexistent/ttyX");
-  ports_.Map("COM3", "/dev/null");
+  ports_.Map(COM2, "/nonexistent/ttyX");
+  ports_.Map(COM3, "/dev/null");
   const struct {
     TPortType port;
     const char* message;
   } cases[] = {{COM2, "Unable to open com port: 2"}, {COM3, "Unable to open com port: 25"}};
   for (const auto& c : cases) {
     TComPort port;
+    ports_.Attach(port);
     bool opened = false;
     port.OnOpen = [&](TComPort*) { opened = true; };
     port.SetPort(c.port);
@@ -257,6 +260,7 @@ TEST_F(ComPortTest, OpenFailsForMissingBusyOrNonSerialDevices) {
 TEST_F(ComPortTest, ASecondOpenOfTheSameDeviceFailsUntilTheFirstCloses) {
   port_.Open();
   TComPort second;
+  ports_.Attach(second);
   EXPECT_EQ(MessageOf<EComHandle>([&] { second.Open(); }), "Unable to open com port: 16");
   EXPECT_FALSE(second.Connected());
   port_.Close();
@@ -375,7 +379,7 @@ TEST_F(ComPortTest, AVanishedReceiverFailsTheNextWriteAndAReopenRecovers) {
   port_.Close();
 
   TTestPty again;
-  ports_.Map("COM1", again.Path());
+  ports_.Map(COM1, again.Path());
   port_.Open();
   EXPECT_EQ(port_.WriteStr("F4", false), 2);
   EXPECT_EQ(again.Read(2), "F4");

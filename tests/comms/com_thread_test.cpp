@@ -10,8 +10,9 @@
 
 #include "MainThread.h"
 #include "ScriptedDevice.h"
-#include "tests/support/TestPty.h"
 #include "comms/ComPort.h"
+#include "tests/support/DeviceMap.h"
+#include "tests/support/TestPty.h"
 
 namespace comms {
 namespace {
@@ -22,7 +23,8 @@ using testing::IsEmpty;
 class ComThreadTest : public testing::Test {
  protected:
   ComThreadTest() {
-    ports_.Map("COM1", pty_.Path());
+    ports_.Map(COM1, pty_.Path());
+    ports_.Attach(port_);
     port_.SetBaudRate(br1200);
   }
 
@@ -36,7 +38,7 @@ class ComThreadTest : public testing::Test {
   }
 
   TMainThreadProbe probe_;
-  TPortMapFile ports_;
+  TDeviceMap ports_;
   TTestPty pty_;
   TComPort port_;
   std::vector<std::string> log_;
@@ -135,10 +137,10 @@ TEST_F(ScriptedThreadTest, TheDeviceMaskFollowsTheFlagTable) {
     TEvents events;
     uint32_t mask;
   } cases[] = {{kAllEvents, 0x05FF},
-               {EventBit(evError), EV_ERR},
-               {EventBit(evTxEmpty), EV_TXEMPTY},
-               {EventBit(evRxFlag), EV_RXFLAG},
-               {EventBit(evRx80Full) | EventBit(evRing), EV_RX80FULL | EV_RING}};
+               {EventBit(evError), kEvErr},
+               {EventBit(evTxEmpty), kEvTxEmpty},
+               {EventBit(evRxFlag), kEvRxFlag},
+               {EventBit(evRx80Full) | EventBit(evRing), kEvRx80Full | kEvRing}};
   for (const auto& c : cases) {
     EXPECT_EQ(TComThread::DeviceMask(c.events), c.mask);
     port_.SetEvents(c.events);
@@ -179,7 +181,7 @@ TEST_F(ScriptedThreadTest, AllTenFlagsRunInTheFixedOrder) {
 }
 
 TEST_F(ScriptedThreadTest, UnassignedHandlersRunNothingAndLeaveTheStatusUnread) {
-  script_->eventMasks = {EV_RXCHAR | EV_TXEMPTY, EV_BREAK};
+  script_->eventMasks = {kEvRxChar | kEvTxEmpty, kEvBreak};
   port_.OnBreak = [&](TComPort*) { log_.push_back("Break"); };
   port_.Open();
   EXPECT_TRUE(ServeUntil([&] { return !log_.empty(); }));
@@ -198,7 +200,7 @@ TEST_F(ScriptedThreadTest, ThePurgesAreTheWorkersLastActsAndTheirFailureIsNotRep
 }
 
 TEST_F(ScriptedThreadTest, AFailingReceiveCountIsReportedAndTheWorkerStillPurges) {
-  script_->eventMasks = {EV_RXCHAR};
+  script_->eventMasks = {kEvRxChar};
   script_->clearCommError = EIO;
   port_.OnRxChar = [](TComPort*, int32_t) { FAIL() << "ran without a count"; };
   port_.Open();
@@ -218,7 +220,7 @@ TEST_F(ScriptedThreadTest, AWaitRefusedAtOnceDoesNotTurnTheLoop) {
 }
 
 TEST_F(ScriptedThreadTest, ADispatchRequestedBeforeCloseStillRunsDuringIt) {
-  script_->eventMasks = {EV_TXEMPTY};
+  script_->eventMasks = {kEvTxEmpty};
   port_.OnTxEmpty = [&](TComPort* sender) {
     log_.push_back(sender->Connected() ? "TxEmpty while connected" : "TxEmpty after close");
   };

@@ -14,15 +14,15 @@ TEST(LineEventsBetween, EachCounterThatMovedGivesItsEventAndError) {
     uint32_t event;
     uint32_t error;
   } cases[] = {
-      {"cts", &serial_icounter_struct::cts, EV_CTS, 0},
-      {"dsr", &serial_icounter_struct::dsr, EV_DSR, 0},
-      {"dcd", &serial_icounter_struct::dcd, EV_RLSD, 0},
-      {"ring", &serial_icounter_struct::rng, EV_RING, 0},
-      {"break", &serial_icounter_struct::brk, EV_BREAK, CE_BREAK},
-      {"frame", &serial_icounter_struct::frame, EV_ERR, CE_FRAME},
-      {"parity", &serial_icounter_struct::parity, EV_ERR, CE_RXPARITY},
-      {"overrun", &serial_icounter_struct::overrun, EV_ERR, CE_OVERRUN},
-      {"buffer_overrun", &serial_icounter_struct::buf_overrun, EV_ERR, CE_RXOVER},
+      {"cts", &serial_icounter_struct::cts, kEvCts, 0},
+      {"dsr", &serial_icounter_struct::dsr, kEvDsr, 0},
+      {"dcd", &serial_icounter_struct::dcd, kEvRlsd, 0},
+      {"ring", &serial_icounter_struct::rng, kEvRing, 0},
+      {"break", &serial_icounter_struct::brk, kEvBreak, kCeBreak},
+      {"frame", &serial_icounter_struct::frame, kEvErr, kCeFrame},
+      {"parity", &serial_icounter_struct::parity, kEvErr, kCeRxParity},
+      {"overrun", &serial_icounter_struct::overrun, kEvErr, kCeOverrun},
+      {"buffer_overrun", &serial_icounter_struct::buf_overrun, kEvErr, kCeRxOver},
   };
   for (const auto& c : cases) {
     serial_icounter_struct before{};
@@ -30,9 +30,9 @@ TEST(LineEventsBetween, EachCounterThatMovedGivesItsEventAndError) {
     serial_icounter_struct after = before;
     after.rx = 20;  // plain traffic is no line event
     after.*c.count += 3;
-    uint32_t errors = CE_BREAK;  // gathered errors are kept, not replaced
+    uint32_t errors = kCeBreak;  // gathered errors are kept, not replaced
     EXPECT_EQ(LineEventsBetween(before, after, errors), c.event) << c.name;
-    EXPECT_EQ(errors, CE_BREAK | c.error) << c.name;
+    EXPECT_EQ(errors, kCeBreak | c.error) << c.name;
   }
 }
 

@@ -10,8 +10,9 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/support/TestPty.h"
 #include "comms/ComPort.h"
+#include "tests/support/DeviceMap.h"
+#include "tests/support/TestPty.h"
 
 namespace comms {
 namespace {
@@ -73,13 +74,14 @@ class TSimulator {
 };
 
 TEST(ReceiverSimulator, PrintsTheLineSettingsAndEveryCommandThePortSends) {
-  TPortMapFile ports;
   const std::string link =
       std::filesystem::temp_directory_path() / ("orvento-sim-" + std::to_string(::getpid()));
   TSimulator simulator(link);
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::is_symlink(link); }));
-  ports.Map("COM1", link);
+  TDeviceMap ports;
+  ports.Map(COM1, link);
   TComPort port;
+  ports.Attach(port);
   port.SetBaudRate(br1200);
   port.Open();
   port.WriteStr("F7", false);

@@ -8,9 +8,12 @@
 #include <QPalette>
 #include <QTest>
 #include <QWidget>
+#include <exception>
 #include <ostream>
+#include <string>
 #include <vector>
 
+#include "knob/Guard.h"
 #include "knob/Knob.h"
 
 namespace knob_test {
@@ -125,3 +128,25 @@ inline void PrintTo(const QColor& color, std::ostream* out) {
 inline void PrintTo(const QPoint& point, std::ostream* out) {
   *out << "(" << point.x() << ", " << point.y() << ")";
 }
+
+// Takes the knob's exception reports for its lifetime and keeps their messages.
+class TKnobReports {
+ public:
+  TKnobReports() {
+    knob::SetExceptionReport([this](std::exception_ptr error) {
+      try {
+        std::rethrow_exception(error);
+      } catch (const std::exception& exception) {
+        texts_.emplace_back(exception.what());
+      }
+    });
+  }
+  ~TKnobReports() { knob::SetExceptionReport({}); }
+  TKnobReports(const TKnobReports&) = delete;
+  TKnobReports& operator=(const TKnobReports&) = delete;
+
+  const std::vector<std::string>& Texts() const { return texts_; }
+
+ private:
+  std::vector<std::string> texts_;
+};

@@ -8,7 +8,6 @@
 
 #include "KnobWindow.h"
 #include "knob/Knob.h"
-#include "ui/ExceptionReport.h"
 
 namespace {
 
@@ -47,11 +46,11 @@ TEST(KnobAccessibility, AValueSetByAssistiveTechnologyIsClampedNotifiedAndGuarde
   value->setCurrentValue(40);
   EXPECT_EQ(log.positions, (std::vector<int>{12, 19}));
 
-  ui::RecordingReporter reporter;
+  TKnobReports reporter;
   knob.OnChange = [](QObject*) { throw std::runtime_error("no port"); };
   value->setCurrentValue(3);
   EXPECT_EQ(knob.Position(), 3);
-  EXPECT_EQ(reporter.Texts(), std::vector<std::string>{"no port."});
+  EXPECT_EQ(reporter.Texts(), std::vector<std::string>{"no port"});
 }
 
 }  // namespace

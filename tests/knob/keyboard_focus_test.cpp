@@ -7,7 +7,6 @@
 
 #include "KnobWindow.h"
 #include "knob/Knob.h"
-#include "ui/ExceptionReport.h"
 
 namespace {
 
@@ -113,12 +112,12 @@ TEST_F(KnobKeys, ArrowsTurnTheFocusedKnobAndTabMovesTheFocusOn) {
 }
 
 TEST_F(KnobKeys, AFailingChangeHandlerIsReportedAndTheKeyStaysApplied) {
-  ui::RecordingReporter reporter;
+  TKnobReports reporter;
   knob().SetPosition(5);
   knob().OnChange = [](QObject*) { throw std::runtime_error("Unable to write to com port: 5"); };
   QTest::keyClick(&knob(), Qt::Key_Up);
   EXPECT_EQ(knob().Position(), 6);
-  EXPECT_EQ(reporter.Texts(), std::vector<std::string>{"Unable to write to com port: 5."});
+  EXPECT_EQ(reporter.Texts(), std::vector<std::string>{"Unable to write to com port: 5"});
 }
 
 TEST_F(KnobKeys, FocusShowsOnTheRingAndEnterAndExitFollow) {
@@ -151,13 +150,13 @@ TEST_F(KnobKeys, ASpringLoadedKnobReturnsToZeroWhenItLosesTheFocus) {
 }
 
 TEST_F(KnobKeys, AFailingChangeOnFocusLossIsReported) {
-  ui::RecordingReporter reporter;
+  TKnobReports reporter;
   knob().SetSpringLoaded(true);
   knob().SetPosition(12);
   knob().OnChange = [](QObject*) { throw std::runtime_error("gone"); };
   button->setFocus(Qt::TabFocusReason);
   EXPECT_EQ(knob().Position(), 0);
-  EXPECT_EQ(reporter.Texts(), std::vector<std::string>{"gone."});
+  EXPECT_EQ(reporter.Texts(), std::vector<std::string>{"gone"});
   EXPECT_TRUE(button->hasFocus());
 }
 

@@ -8,7 +8,6 @@
 
 #include "KnobWindow.h"
 #include "knob/Knob.h"
-#include "ui/ExceptionReport.h"
 
 namespace {
 
@@ -181,7 +180,7 @@ TEST_F(KnobMouse, LosingTheFocusEndsTheTurn) {
 }
 
 TEST_F(KnobMouse, AFailingChangeHandlerIsReportedAndTheEventEndsThere) {
-  ui::RecordingReporter reporter;
+  TKnobReports reporter;
   knob().OnChange = [](QObject*) { throw std::runtime_error("Unable to write to com port: 5"); };
   int downs = 0;
   knob().OnMouseDown = [&](QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { ++downs; };
@@ -192,7 +191,7 @@ TEST_F(KnobMouse, AFailingChangeHandlerIsReportedAndTheEventEndsThere) {
   EXPECT_EQ(downs, 0);
   MoveMouse(&knob(), {88, 44}, Qt::LeftButton);
   EXPECT_EQ(knob().Position(), 15);
-  EXPECT_EQ(reporter.Texts(), std::vector<std::string>(2, "Unable to write to com port: 5."));
+  EXPECT_EQ(reporter.Texts(), std::vector<std::string>(2, "Unable to write to com port: 5"));
 }
 
 }  // namespace

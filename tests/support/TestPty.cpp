@@ -5,9 +5,6 @@
 #include <pty.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 TTestPty::TTestPty() {
@@ -74,22 +71,4 @@ termios TTestPty::LineSettings() const {
   termios line{};
   ::tcgetattr(slave_, &line);
   return line;
-}
-
-TPortMapFile::TPortMapFile() {
-  char pattern[] = "/tmp/orvento-comms-XXXXXX";
-  root_ = ::mkdtemp(pattern);
-  ::setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
-  std::filesystem::create_directories(root_ + "/Orvento");
-}
-
-TPortMapFile::~TPortMapFile() {
-  std::filesystem::remove_all(root_);
-}
-
-void TPortMapFile::Map(const std::string& com, const std::string& path) {
-  entries_[com] = path;
-  std::ofstream file(root_ + "/Orvento/Orvento.conf");
-  file << "[Formular]\nport=0\n[Ports]\n";
-  for (const auto& [name, device] : entries_) file << name << "=" << device << "\n";
 }

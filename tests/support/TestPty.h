@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <string>
 #include <thread>
 
@@ -18,6 +17,10 @@ class TTestPty {
   TTestPty& operator=(const TTestPty&) = delete;
 
   const std::string& Path() const { return path_; }
+  // The receiver's end, for programs that play the receiver themselves.
+  int Master() const { return master_; }
+  // The port's end, kept open by the pair itself.
+  int Slave() const { return slave_; }
   // Reads until `count` bytes arrived or the deadline passed; answers what arrived.
   std::string Read(size_t count, std::chrono::milliseconds deadline = std::chrono::seconds(5));
   // Reads until what arrived ends with `suffix` or the deadline passed; answers what arrived.
@@ -38,18 +41,6 @@ class TTestPty {
   int master_ = -1;
   int slave_ = -1;  // kept open, as a receiver's driver would, to read the line settings
   std::string path_;
-};
-
-// Points COM1..COM4 at device paths through the settings file of a fresh configuration folder.
-class TPortMapFile {
- public:
-  TPortMapFile();
-  ~TPortMapFile();
-  void Map(const std::string& com, const std::string& path);
-
- private:
-  std::string root_;
-  std::map<std::string, std::string> entries_;
 };
 
 // Looks at a condition every millisecond until it holds or the deadline passes; answers

@@ -15,43 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/IniFile.h"
+#include "platform/posix/ConfigFolders.h"
 #include "tests/support/ExceptionMessage.h"
+#include "tests/support/TempConfig.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-
-// Sets an environment variable (or unsets it for nullptr) and restores it afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    Set(value);
-  }
-  ~ScopedEnv() { Set(old_ ? old_->c_str() : nullptr); }
-
- private:
-  void Set(const char* value) const { value ? setenv(name_, value, 1) : unsetenv(name_); }
-
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "settings_store_test.XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // Makes every write to a regular file beyond a few bytes fail, as a full disk would.
 class FileSizeLimit {
@@ -97,15 +68,15 @@ class SettingsStoreTest : public ::testing::Test {
   fs::path Folder() const { return ConfigHome() / "Orvento"; }
   fs::path File() const { return Folder() / "Orvento.conf"; }
 
-  TempFolder temp_;
+  TTempFolder temp_{"settings_store_test"};
 
  private:
-  ScopedEnv xdg_{"XDG_CONFIG_HOME", ConfigHome().c_str()};
+  TScopedEnv xdg_{"XDG_CONFIG_HOME", ConfigHome().c_str()};
 };
 
 TEST_F(SettingsStoreTest, FilePathFollowsXdgConfigHomeElseHome) {
   const std::string home = (temp_.Path() / "home").string();
-  const ScopedEnv homeEnv("HOME", home.c_str());
+  const TScopedEnv homeEnv("HOME", home.c_str());
   const std::string fromHome = home + "/.config/Orvento/Orvento.conf";
   EXPECT_EQ(platform::SettingsFilePath(), File().string());
   struct Case {
@@ -114,7 +85,7 @@ TEST_F(SettingsStoreTest, FilePathFollowsXdgConfigHomeElseHome) {
   };
   for (const Case& c : {Case{"/x/y", "/x/y/Orvento/Orvento.conf"}, Case{nullptr, fromHome},
                         Case{"", fromHome}, Case{"relative/path", fromHome}}) {
-    const ScopedEnv xdg("XDG_CONFIG_HOME", c.Xdg);
+    const TScopedEnv xdg("XDG_CONFIG_HOME", c.Xdg);
     EXPECT_EQ(platform::SettingsFilePath(), c.Expected) << (c.Xdg ? c.Xdg : "(unset)");
   }
 }
@@ -286,8 +257,9 @@ TEST_F(SettingsStoreTest, SavingKeepsPortsCommentsAndLineEnds) {
             "\r\n"
             "[Other]\r\n"
             "x=\xE8\xE9");
-  EXPECT_EQ(platform::TIniFile(platform::SettingsFilePath()).ReadString("Ports", "COM1", ""),
-            "/dev/ttyUSB0");
+  const auto store = platform::OpenSettingsStore("Orvento");
+  EXPECT_EQ(store->ReadString("Ports", "COM1", ""), "/dev/ttyUSB0");
+  EXPECT_EQ(store->ReadString("Ports", "COM3", "/dev/ttyS2"), "/dev/ttyS2");
 }
 
 TEST_F(SettingsStoreTest, WriteReplacesFileKeepingItsMode) {
@@ -321,7 +293,7 @@ TEST_F(SettingsStoreTest, SymlinkedFileStaysLinkAndItsTargetIsReplaced) {
 TEST_F(SettingsStoreTest, FolderThatCannotBeCreatedFailsOnlyWhenWriting) {
   const fs::path blocker = temp_.Path() / "not-a-folder";
   WriteBytes(blocker, "");
-  const ScopedEnv xdg("XDG_CONFIG_HOME", blocker.c_str());
+  const TScopedEnv xdg("XDG_CONFIG_HOME", blocker.c_str());
 
   const auto store = platform::OpenSettingsStore("Orvento");
   EXPECT_EQ(store->ReadInteger("Formular", "Top", kDefault), kDefault);

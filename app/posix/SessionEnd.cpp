@@ -1,11 +1,10 @@
-#include "app/TerminationSignals.h"
+#include "app/SessionEnd.h"
 
-#include <QWidget>
-
-#ifdef Q_OS_UNIX
 #include <sys/socket.h>
 #include <unistd.h>
+
 #include <QSocketNotifier>
+#include <QWidget>
 #include <csignal>
 
 namespace {
@@ -19,7 +18,9 @@ void ForwardSignal(int) {
 
 }  // namespace
 
-void CloseOnTerminationSignals(QWidget* window) {
+// A request to terminate (SIGTERM, SIGINT, SIGHUP: logout, Ctrl+C, kill) reaches the event loop
+// through a socket pair, since a signal handler may do nothing but write a byte.
+void CloseOnSessionEnd(QWidget* window) {
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
   auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, window);
   QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
@@ -33,6 +34,3 @@ void CloseOnTerminationSignals(QWidget* window) {
   action.sa_flags = SA_RESTART;
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
 }
-#else
-void CloseOnTerminationSignals(QWidget*) {}
-#endif

@@ -1,4 +1,5 @@
 #include "platform/SettingsStore.h"
+#include "platform/posix/ConfigFolders.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -22,20 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kProgramKey = "Orvento";
-
-fs::path ConfigHome() {
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && fs::path(xdg).is_absolute()) {
-    return xdg;
-  }
-  const char* home = std::getenv("HOME");
-  if (!home || !*home) {
-    // Without any home the path lands in the root folder, where saving fails loudly rather
-    // than scattering settings into whatever the working folder happens to be.
-    const passwd* entry = ::getpwuid(::getuid());
-    home = entry ? entry->pw_dir : "/";
-  }
-  return fs::path(home) / ".config";
-}
 
 fs::path KeyFolder(std::string_view key) {
   return ConfigHome() / key;
@@ -195,6 +182,11 @@ class TFileSettingsStore final : public TSettingsStore {
     return entry ? ParseInt32(entry->Value).value_or(defaultValue) : defaultValue;
   }
 
+  std::string ReadString(std::string_view subkey, std::string_view name,
+                         std::string_view defaultValue) override {
+    return TIniFile(file_).ReadString(subkey, name, defaultValue);
+  }
+
   void WriteInteger(std::string_view subkey, std::string_view name, int32_t value) override {
     if (!CreateFolder(folder_)) throw CreateKeyError(key_);
     const TSettingsFile file = ReadSettingsFile(file_);
@@ -214,6 +206,20 @@ class TFileSettingsStore final : public TSettingsStore {
 };
 
 }  // namespace
+
+fs::path ConfigHome() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && fs::path(xdg).is_absolute()) {
+    return xdg;
+  }
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) {
+    // Without any home the path lands in the root folder, where saving fails loudly rather
+    // than scattering settings into whatever the working folder happens to be.
+    const passwd* entry = ::getpwuid(::getuid());
+    home = entry ? entry->pw_dir : "/";
+  }
+  return fs::path(home) / ".config";
+}
 
 std::string SettingsFilePath() {
   return KeyFile(kProgramKey).string();
