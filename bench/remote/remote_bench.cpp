@@ -84,13 +84,17 @@ bool Request(int client, TTestPty& line, const std::string& request, bool writes
   static const std::string kOk = "RPRT 0\n";
   const auto start = Clock::now();
   if (!Send(client, request)) return false;
+  std::string written;
   if (writes) {
-    if (line.Read(1).size() != 1) return false;
+    written = line.Read(1);
+    if (written.empty()) return false;
     figures.toLine.push_back(Micros(Clock::now() - start));
   }
   if (!ReadBytes(client, kOk.size())) return false;
   (writes ? figures.roundTrip : figures.repeatedRoundTrip).push_back(Micros(Clock::now() - start));
-  return !writes || line.Read(3).size() == 3;
+  if (!writes) return true;
+  if (written.size() < 4) written += line.Read(4 - written.size());
+  return written.size() == 4;
 }
 
 bool Measure(quint16 port, TTestPty& line, TFigures& figures) {
