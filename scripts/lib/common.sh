@@ -11,6 +11,7 @@ ORVENTO_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
   librsvg2-bin icoutils lintian desktop-file-utils appstream
+  libhamlib-utils
 )
 
 log() { printf '==> %s\n' "$*" >&2; }
