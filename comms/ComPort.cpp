@@ -87,6 +87,9 @@ void TComPort::Close() {
   if (InOwnDispatch()) throw std::logic_error(kOwnHandler);
   if (!connected_) return;
   AbortAllIO();
+  // Stopped while still held, so that a handler run by a dispatch during the stop is known to
+  // be inside its own port's dispatch.
+  if (eventThread_) eventThread_->Stop();
   eventThread_.reset();
   CloseDevice();
   connected_ = false;

@@ -45,6 +45,10 @@ TComThread::TComThread(TComPort* port)
 }
 
 TComThread::~TComThread() {
+  Stop();
+}
+
+void TComThread::Stop() {
   SignalStop();
   WaitFor();
 }

@@ -23,6 +23,8 @@ class TComThread : public platform::TThread {
   ~TComThread() override;
 
   void SignalStop();
+  // Stops the worker and returns once it has finished, running its dispatch requests meanwhile.
+  void Stop();
   // On the main thread, when a handler of the port was assigned or removed.
   void HandlersChanged();
   // On the main thread: whether DispatchEvents runs now.

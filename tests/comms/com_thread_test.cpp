@@ -313,6 +313,23 @@ TEST_F(ScriptedThreadTest, AHandlerThatClosesOrReopensItsPortRaisesInsteadOfFree
   EXPECT_TRUE(port_.Connected());
 }
 
+TEST_F(ScriptedThreadTest, AHandlerThatClosesItsPortWhileCloseWaitsRaisesToo) {
+  script_->eventMasks = {kEvTxEmpty};
+  port_.OnTxEmpty = [&](TComPort* sender) {
+    try {
+      sender->Close();
+    } catch (const std::logic_error& e) {
+      log_.push_back(e.what());
+    }
+  };
+  port_.Open();
+  ASSERT_TRUE(WaitUntil([&] { return probe_.Requests() == 1; }));
+  port_.Close();  // runs the dispatch requested before it
+  EXPECT_THAT(log_, ElementsAre(testing::HasSubstr("by its own handler")));
+  EXPECT_FALSE(port_.Connected());
+  EXPECT_TRUE(script_->closed);
+}
+
 TEST_F(ScriptedThreadTest, AHandlerThatDestroysItsPortStopsTheProgramWithTheReason) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
