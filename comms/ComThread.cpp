@@ -38,8 +38,7 @@ uint32_t TComThread::DeviceMask(TEvents events) {
   return mask;
 }
 
-TComThread::TComThread(TComPort* port)
-    : OwnerPort(port), mask_(DeviceMask(port->Events())) {
+TComThread::TComThread(TComPort* port) : OwnerPort(port), mask_(DeviceMask(port->Events())) {
   OwnerPort->device_->SetCommMask(mask_);
   Resume();
 }

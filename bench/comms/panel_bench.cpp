@@ -183,8 +183,8 @@ TRun MeasurePanel(TFeed feed, const std::string& program, bool listening) {
   std::filesystem::create_directories(config.SettingsFolder());
   std::ofstream(config.SettingsFile()) << "[Ports]\nCOM1=" << line.Path() << "\n";
   TScopedEnv offscreen("QT_QPA_PLATFORM", "offscreen");
-  const pid_t panel = listening ? Spawn("/proc/self/exe", "--listening-panel=" + line.Path())
-                                : Spawn(program, "");
+  const pid_t panel =
+      listening ? Spawn("/proc/self/exe", "--listening-panel=" + line.Path()) : Spawn(program, "");
   // The panel runs its line at 1200 baud: once the line shows it, the port is open.
   const bool opened = WaitUntil(
       [&] {
@@ -218,8 +218,8 @@ int ListeningPanel(int argc, char** argv, const std::string& path) {
 }
 
 void Print(const char* name, const TRun& run, double floorMs) {
-  std::printf("%-44s %9.2f ms CPU  %6.1fx floor  %7llu runs  main thread %8.2f ms %6llu runs",
-              name, run.cost.cpuMs, floorMs > 0 ? run.cost.cpuMs / floorMs : 0.0,
+  std::printf("%-44s %9.2f ms CPU  %6.1fx floor  %7llu runs  main thread %8.2f ms %6llu runs", name,
+              run.cost.cpuMs, floorMs > 0 ? run.cost.cpuMs / floorMs : 0.0,
               static_cast<unsigned long long>(run.cost.runs), run.cost.mainCpuMs,
               static_cast<unsigned long long>(run.cost.mainRuns));
   if (run.sent >= kFloodChunk) {
@@ -237,14 +237,14 @@ int main(int argc, char** argv) {
     return ListeningPanel(argc, argv, std::string(argv[1]).substr(listening.size()));
   }
   const std::string program = argc > 1 ? argv[1] : ORVENTO_PROGRAM;
-  std::printf("CPU over %lld s, all threads (goal: a byte every 10 ms with no handler costs at "
-              "most 1.5x the floor)\n",
-              static_cast<long long>(kRunFor.count()));
+  std::printf(
+      "CPU over %lld s, all threads (goal: a byte every 10 ms with no handler costs at "
+      "most 1.5x the floor)\n",
+      static_cast<long long>(kRunFor.count()));
   const TRun floor = MeasureFloor(TFeed::OneByteEvery10ms);
   Print("floor: one thread reading a byte every 10 ms", floor, floor.cost.cpuMs);
-  Print("panel, a byte every 10 ms, no handler", MeasurePanel(TFeed::OneByteEvery10ms, program,
-                                                               false),
-        floor.cost.cpuMs);
+  Print("panel, a byte every 10 ms, no handler",
+        MeasurePanel(TFeed::OneByteEvery10ms, program, false), floor.cost.cpuMs);
   Print("panel with OnRxChar, a byte every 10 ms",
         MeasurePanel(TFeed::OneByteEvery10ms, program, true), floor.cost.cpuMs);
   Print("panel, quiet line", MeasurePanel(TFeed::Quiet, program, false), floor.cost.cpuMs);

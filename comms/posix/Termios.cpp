@@ -72,9 +72,8 @@ int TermiosFromDcb(const TDcb& dcb, termios& line) {
   tcflag_t parity = 0;
   tcflag_t stop = 0;
   tcflag_t flow = 0;
-  if (dcb.BaudRate == 0 || !CharacterSize(dcb.ByteSize, size) ||
-      !ParityBits(dcb.Parity, parity) || !StopBitsBits(dcb.StopBits, dcb.ByteSize, stop) ||
-      !FlowBits(dcb.Flags, flow)) {
+  if (dcb.BaudRate == 0 || !CharacterSize(dcb.ByteSize, size) || !ParityBits(dcb.Parity, parity) ||
+      !StopBitsBits(dcb.StopBits, dcb.ByteSize, stop) || !FlowBits(dcb.Flags, flow)) {
     return EINVAL;
   }
   line.c_cflag = CREAD | CLOCAL | HUPCL | size | parity | stop | flow;

@@ -39,14 +39,14 @@ struct TDeviceScript {
 
   // Line events, shared with the event thread: guard them with `lock`.
   std::mutex lock;
-  std::condition_variable changed;  // signalled when holdWaits is cleared
-  bool holdWaits = false;           // each wait stays inside WaitCommEvent until cleared
+  std::condition_variable changed;    // signalled when holdWaits is cleared
+  bool holdWaits = false;             // each wait stays inside WaitCommEvent until cleared
   std::vector<std::string> sequence;  // CancelIo and Purge calls, in order
-  int waitCommEvent = 0;            // an errno value refuses every wait at once
-  std::deque<uint32_t> eventMasks;  // each wait takes the next; none left: it stays pending
-  std::vector<uint32_t> commMasks;  // SetCommMask calls
-  int waits = 0;                    // WaitCommEvent calls
-  int statusReads = 0;              // ClearCommError calls
+  int waitCommEvent = 0;              // an errno value refuses every wait at once
+  std::deque<uint32_t> eventMasks;    // each wait takes the next; none left: it stays pending
+  std::vector<uint32_t> commMasks;    // SetCommMask calls
+  int waits = 0;                      // WaitCommEvent calls
+  int statusReads = 0;                // ClearCommError calls
   uint32_t* pendingMask = nullptr;
   TOverlapped* pendingWait = nullptr;
 

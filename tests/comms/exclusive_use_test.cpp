@@ -96,22 +96,27 @@ TEST_F(ExclusiveUseTest, AStaleOrUnreadableLockIsTakenOver) {
 }
 
 TEST_F(ExclusiveUseTest, AnotherProcessHoldingTheDeviceOpenIsSeen) {
-  int hold[2];
+  int ready[2];  // the holder tells it has the device open
+  int hold[2];   // the holder keeps it until the test closes its end
+  ASSERT_EQ(::pipe(ready), 0);
   ASSERT_EQ(::pipe(hold), 0);
   const pid_t holder = ::fork();
   if (holder == 0) {
+    ::close(ready[0]);
+    ::close(hold[1]);
     const int fd = ::open(pty_.Path().c_str(), O_RDWR | O_NOCTTY);
     char byte = 0;
-    [[maybe_unused]] const ssize_t ready = ::write(hold[1], &byte, 1);
-    ::close(hold[1]);  // the read below ends when the test closes its end
+    [[maybe_unused]] const ssize_t told = ::write(ready[1], &byte, 1);
     [[maybe_unused]] const ssize_t ended = ::read(hold[0], &byte, 1);
     ::_exit(fd >= 0 ? 0 : 1);
   }
-  char byte = 0;
-  ASSERT_EQ(::read(hold[0], &byte, 1), 1);
-  EXPECT_TRUE(posix::OthersHaveOpen(pty_.Path()));
-  ::close(hold[1]);
+  ::close(ready[1]);
   ::close(hold[0]);
+  char byte = 0;
+  const bool holding = ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  EXPECT_TRUE(holding && posix::OthersHaveOpen(pty_.Path()));
+  ::close(hold[1]);
   ASSERT_TRUE(EndedByItself(holder));
   // This process holds the line too (the pair keeps its end open): that is no other opener.
   EXPECT_FALSE(posix::OthersHaveOpen(pty_.Path()));

@@ -149,8 +149,8 @@ TEST(SameSpeed, AcceptsOnlyWhatTheReceiverCanFollow) {
   const struct {
     uint32_t wanted, actual;
     bool same;
-  } cases[] = {{14400, 14400, true},  {56000, 57600, false}, {110, 110, true},
-               {115200, 116000, true}, {9600, 9000, false},  {1200, 0, false}};
+  } cases[] = {{14400, 14400, true},   {56000, 57600, false}, {110, 110, true},
+               {115200, 116000, true}, {9600, 9000, false},   {1200, 0, false}};
   for (const auto& c : cases) {
     EXPECT_EQ(SameSpeed(c.wanted, c.actual), c.same) << c.wanted << " " << c.actual;
   }

@@ -16,9 +16,9 @@ TEST(NextTxCheck, FollowsTheLineWhileItMovesWithinFloorAndCeiling) {
     uint32_t baud;
     milliseconds next;
   } cases[] = {
-      {12, 0, milliseconds(0), 1200, milliseconds(100)},     // first look: when it should be sent
-      {1, 0, milliseconds(0), 115200, kTxCheckFloor},        // a byte at 115200: never below 10 ms
-      {4096, 0, milliseconds(0), 110, kTxCheckCeiling},      // minutes of bytes: still look
+      {12, 0, milliseconds(0), 1200, milliseconds(100)},      // first look: when it should be sent
+      {1, 0, milliseconds(0), 115200, kTxCheckFloor},         // a byte at 115200: never below 10 ms
+      {4096, 0, milliseconds(0), 110, kTxCheckCeiling},       // minutes of bytes: still look
       {96, 200, milliseconds(400), 9600, milliseconds(100)},  // shrinking: the line moves
       {97, 97, milliseconds(10), 9600, milliseconds(20)},     // held: the wait doubles
       {97, 97, milliseconds(400), 9600, kTxCheckCeiling},     // up to the ceiling
