@@ -32,8 +32,10 @@ ensure_packages() {
     "${missing[@]}" >/dev/null
 }
 
-# configure_and_build DIR [cmake options...]
+# configure_and_build [--target=NAME] DIR [cmake options...]: the whole tree, or one target.
 configure_and_build() {
+  local target=()
+  case "$1" in --target=*) target=(--target "${1#--target=}") && shift ;; esac
   local dir="$1"
   shift
   local output="$ORVENTO_ROOT/$dir/build.log"
@@ -43,7 +45,7 @@ configure_and_build() {
   # Trees of one checkout (and worktrees beside it) share compiled objects.
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   if ! { cmake -S "$ORVENTO_ROOT" -B "$ORVENTO_ROOT/$dir" "${launcher[@]}" "$@" &&
-    cmake --build "$ORVENTO_ROOT/$dir" -j "$ORVENTO_JOBS"; } >"$output" 2>&1; then
+    cmake --build "$ORVENTO_ROOT/$dir" -j "$ORVENTO_JOBS" "${target[@]}"; } >"$output" 2>&1; then
     cat "$output" >&2
     log "build of $dir failed"
     return 1
