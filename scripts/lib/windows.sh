@@ -74,7 +74,7 @@ run_panel_under_wine() {
 
 # The host's receiver simulator, which the panel under wine talks to.
 build_host_simulator() {
-  configure_and_build --target=orvento-receiver-sim build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  configure_and_build_target build orvento-receiver-sim -DCMAKE_BUILD_TYPE=RelWithDebInfo
 }
 
 # The zipped program by itself: unpacked into a fresh folder, run in a fresh wine prefix.
