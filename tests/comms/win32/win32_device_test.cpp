@@ -97,6 +97,19 @@ TEST_F(Win32DeviceTest, F3ReachesTheReceiverWithTheLineSettingsOfTheControlBlock
   }
 }
 
+// The port map may name a port plainly or in the device namespace, where ports above COM9
+// must be named.
+TEST_F(Win32DeviceTest, PlainAndDeviceNamespaceNamesReachTheSamePort) {
+  for (const std::string& name : {line_->Port(), "\\\\.\\" + line_->Port()}) {
+    ports_.Map(COM1, name);
+    const size_t mark = line_->Mark();
+    port_.Open();
+    EXPECT_EQ(port_.WriteStr("F5", true), 2) << name;
+    EXPECT_TRUE(line_->WaitForLog("F5  137,9125 MHz", mark)) << name;
+    port_.Close();
+  }
+}
+
 TEST_F(Win32DeviceTest, UnwaitedWritesArriveInTheOrderTheyWereMade) {
   port_.Open();
   const size_t mark = line_->Mark();
