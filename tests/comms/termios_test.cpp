@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+
+#include "tests/support/TestPty.h"
 
 namespace comms::posix {
 namespace {
@@ -37,7 +42,13 @@ TEST_P(TermiosLine, ExpressesTheControlBlockExactly) {
   EXPECT_EQ(line.c_lflag, 0u);  // raw: no echo, no line editing, no signals
   EXPECT_EQ(line.c_cc[VSTART], 17);
   EXPECT_EQ(line.c_cc[VSTOP], 19);
-  EXPECT_TRUE(SameLineSettings(line, line));
+  // The kernel keeps the block as built: the port's check after applying it finds no change.
+  TTestPty pty;
+  const int device = ::open(pty.Path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(device, 0);
+  ASSERT_EQ(::tcsetattr(device, TCSANOW, &line), 0);
+  ::close(device);
+  EXPECT_TRUE(SameLineSettings(line, pty.LineSettings()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
