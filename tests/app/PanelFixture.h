@@ -26,6 +26,7 @@ class PanelTest : public ::testing::Test {
   // Settings file content before start: COM1 is the receiver unless mapped otherwise.
   void MapPort(const std::string& com, const std::string& path);
   void StoreFormular(const std::string& lines);
+  void StoreRemote(const std::string& lines);
   void PutLabelFile(const std::string& content);
   std::string SettingsText() const;
 
@@ -54,6 +55,7 @@ class PanelTest : public ::testing::Test {
 
   std::map<std::string, std::string> ports_;
   std::string formular_;
+  std::string remote_;
 };
 
 // Readable failure messages for Qt values.

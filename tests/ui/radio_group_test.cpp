@@ -104,6 +104,9 @@ TEST(TextFromBytes, Utf8WhenValidElseWindows1250) {
   EXPECT_EQ(ui::TextFromBytes("\x80\xE8\x9A"),
             QString::fromUtf8("\xE2\x82\xAC\xC4\x8D\xC5\xA1"));  // invalid UTF-8: cp1250
   EXPECT_EQ(ui::TextFromBytes(std::string_view("a\0b", 3)), QString(QChar('a')) + QChar(0) + 'b');
+  EXPECT_EQ(ui::TextFromBytes("\xEF\xBB\xBF"
+                              "a"),
+            QString(QChar(0xFEFF)) + 'a');  // a mark is kept
 }
 
 }  // namespace
