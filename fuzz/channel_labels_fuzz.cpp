@@ -15,11 +15,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view file(reinterpret_cast<const char*>(data), size);
   const platform::TIniText labels(file);
+  const fuzz::TValues expected = fuzz::ExpectedValues(file);
   for (char d = '0'; d <= '9'; ++d) {
     const QChar digit(d);
     const std::string_view label =
         platform::ReadProfileValue(labels, kLabelSection, LabelKey(digit)).value_or("");
-    FUZZ_CHECK(label == fuzz::ExpectedValue(file, "frekvence", std::string("m") + d).value_or(""));
+    const auto written = expected.find({"frekvence", std::string("m") + d});
+    FUZZ_CHECK(label == (written == expected.end() ? "" : fuzz::ReaderValue(written->second)));
 
     const QString caption = SecondBankCaption(digit, label);
     // What the panel reads back from a caption: the channel from its first two characters and
