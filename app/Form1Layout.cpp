@@ -1,15 +1,15 @@
-// Start-up step 1: two banks when the channel-label file lies beside the program, one
-// bank in a narrower arrangement otherwise.
-#include <QDir>
+// Start-up step 1: two banks when the channel-label file is found, one bank in a narrower
+// arrangement otherwise.
 #include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "app/ChannelLabels.h"
 #include "app/Form1.h"
+#include "app/LabelFolders.h"
 #include "knob/Knob.h"
 #include "platform/IniFile.h"
 #include "ui/RadioGroup.h"
@@ -20,16 +20,29 @@ constexpr int kDesignedWidth = 522;
 
 // Only a regular file counts: a folder of that name is no file, and a device or pipe would
 // block the start-up read.
-bool IsLabelFile(const QString& path) {
+bool IsLabelFile(const std::filesystem::path& path) {
   std::error_code error;
-  return std::filesystem::is_regular_file(QFile::encodeName(path).toStdString(), error);
+  return std::filesystem::is_regular_file(path, error);
+}
+
+// The first channel-label file found: beside the program, then in the platform's folders for
+// it; an empty text when there is none.
+QString FindLabelFile(const QString& programPath) {
+  const std::filesystem::path name = "Orvento.dat";
+  std::vector<std::filesystem::path> places = {
+      std::filesystem::path(programPath.toStdU16String()).parent_path() / name};
+  for (const auto& folder : LabelFileFolders()) places.push_back(folder / name);
+  for (const auto& place : places) {
+    if (IsLabelFile(place)) return QString::fromStdU16String(place.u16string());
+  }
+  return {};
 }
 
 }  // namespace
 
 bool TForm1::ChooseLayout() {
-  const QString labelFile = QFileInfo(programPath_).dir().filePath("Orvento.dat");
-  const bool secondBank = IsLabelFile(labelFile);
+  const QString labelFile = FindLabelFile(programPath_);
+  const bool secondBank = !labelFile.isEmpty();
   if (secondBank) {
     LabelSecondBank(labelFile);
   } else {

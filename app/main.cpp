@@ -6,6 +6,7 @@
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  QGuiApplication::setDesktopFileName(ORVENTO_APP_ID);
   ui::ServeMainThreadRequests();
   TForm1 Form1;
   CloseOnSessionEnd(&Form1);

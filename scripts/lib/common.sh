@@ -5,10 +5,13 @@ ORVENTO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 ORVENTO_JOBS="${ORVENTO_JOBS:-2}"
 
 ORVENTO_PACKAGES=(
-  build-essential cmake pkg-config ccache clang libclang-rt-dev
-  qt6-base-dev libgl-dev fonts-dejavu-core
+  build-essential cmake pkg-config ccache
+  qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation2
+  clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
+  librsvg2-bin icoutils lintian desktop-file-utils appstream
+  libhamlib-utils
 )
 
 log() { printf '==> %s\n' "$*" >&2; }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
@@ -59,6 +61,33 @@ TEST_F(RadioGroupTest, ClickOnAnotherItemNotifiesButOnTheChosenOneDoesNothing) {
   QTest::keyClick(&group, Qt::Key_Down);
   QTest::keyClick(&group, Qt::Key_Down);
   EXPECT_EQ(notified, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(RadioGroupFocus, TabbedToTheChosenItemOrElseTheFirstShowsTheFocus) {
+  QWidget window;
+  auto* before = new QPushButton("before", &window);
+  auto* group = new ui::TRadioGroup(&window);
+  group->setGeometry(0, 30, 81, 161);
+  group->SetItems({"COM1", "COM2", "COM3", "COM4"});
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  const auto looks = [group] {
+    std::vector<QImage> items;
+    for (auto* item : group->findChildren<QRadioButton*>()) items.push_back(item->grab().toImage());
+    return items;
+  };
+  for (const int chosen : {-1, 2}) {
+    SCOPED_TRACE(chosen);
+    group->SetItemIndex(chosen);
+    before->setFocus();
+    const std::vector<QImage> unfocused = looks();
+    QTest::keyClick(&window, Qt::Key_Tab);
+    ASSERT_TRUE(group->hasFocus());
+    const std::vector<QImage> focused = looks();
+    const int showing = chosen < 0 ? 0 : chosen;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(focused[i] != unfocused[i], i == showing) << i;
+  }
 }
 
 TEST_F(RadioGroupTest, ExceptionFromTheHandlerIsReportedAndTheNewIndexStays) {
