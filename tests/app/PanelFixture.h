@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/Form1.h"
-#include "tests/support/TempConfig.h"
+#include "tests/support/posix/TempConfigHome.h"
 #include "tests/support/TestPty.h"
 #include "ui/ExceptionReport.h"
 #include "ui/Shape.h"
