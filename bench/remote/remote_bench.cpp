@@ -24,7 +24,7 @@
 
 #include "app/Form1.h"
 #include "remote/Server.h"
-#include "tests/support/TempConfig.h"
+#include "tests/support/posix/TempConfigHome.h"
 #include "tests/support/TestPty.h"
 #include "ui/MainThreadRequests.h"
 
