@@ -7,17 +7,16 @@
 #include <system_error>
 #include <vector>
 
+#include "app/ChannelLabels.h"
 #include "app/Form1.h"
 #include "app/LabelFolders.h"
 #include "knob/Knob.h"
 #include "platform/IniFile.h"
 #include "ui/RadioGroup.h"
-#include "ui/Text.h"
 
 namespace {
 
 constexpr int kDesignedWidth = 522;
-constexpr int kLongestPlainCaption = 15;
 
 // Only a regular file counts: a folder of that name is no file, and a device or pipe would
 // block the start-up read.
@@ -58,12 +57,9 @@ void TForm1::LabelSecondBank(const QString& labelFile) {
     const QString name = child->objectName();
     auto* button = qobject_cast<QPushButton*>(child);
     if (!button || name.size() != 4 || name[0] != 'M' || name.mid(2) != "Bt") continue;
-    const QString digit = name.mid(1, 1);
-    const std::string value =
-        labels.ReadString("frekvence", "m" + digit.toStdString(), std::string_view());
-    QString caption = "M" + digit + " - " + ui::TextFromBytes(value) + " MHz";
-    if (caption.size() > kLongestPlainCaption) caption.prepend("   ");
-    button->setText(caption);
+    const QChar digit = name[1];
+    button->setText(
+        SecondBankCaption(digit, labels.ReadString(kLabelSection, LabelKey(digit), {})));
   }
   VelkorL->move((kDesignedWidth - VelkorL->width()) / 2, VelkorL->y());
 }

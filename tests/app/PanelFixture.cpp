@@ -25,12 +25,18 @@ void PanelTest::StoreFormular(const std::string& lines) {
   WriteSettings();
 }
 
+void PanelTest::StoreRemote(const std::string& lines) {
+  remote_ = lines;
+  WriteSettings();
+}
+
 void PanelTest::WriteSettings() const {
   std::filesystem::create_directories(configHome_.SettingsFolder());
   std::ofstream file(configHome_.SettingsFile());
   file << "[Ports]\n";
   for (const auto& [com, path] : ports_) file << com << "=" << path << "\n";
   if (!formular_.empty()) file << "[Formular]\n" << formular_;
+  if (!remote_.empty()) file << "[Remote]\n" << remote_;
 }
 
 void PanelTest::PutLabelFile(const std::string& content) {

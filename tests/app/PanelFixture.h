@@ -6,10 +6,11 @@
 #include <QTest>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "app/Form1.h"
-#include "tests/support/TempConfig.h"
+#include "tests/support/posix/TempConfigHome.h"
 #include "tests/support/TestPty.h"
 #include "ui/ExceptionReport.h"
 #include "ui/Shape.h"
@@ -25,6 +26,7 @@ class PanelTest : public ::testing::Test {
   // Settings file content before start: COM1 is the receiver unless mapped otherwise.
   void MapPort(const std::string& com, const std::string& path);
   void StoreFormular(const std::string& lines);
+  void StoreRemote(const std::string& lines);
   void PutLabelFile(const std::string& content);
   std::string SettingsText() const;
 
@@ -53,4 +55,11 @@ class PanelTest : public ::testing::Test {
 
   std::map<std::string, std::string> ports_;
   std::string formular_;
+  std::string remote_;
 };
+
+// Readable failure messages for Qt values.
+inline void PrintTo(const QRect& rect, std::ostream* out) {
+  *out << "(" << rect.x() << ", " << rect.y() << ", " << rect.width() << " x " << rect.height()
+       << ")";
+}

@@ -4,6 +4,7 @@
 
 #include "knob/Knob.h"
 #include "tests/app/PanelFixture.h"
+#include "tests/support/OpenWatch.h"
 #include "ui/RadioGroup.h"
 
 namespace {
@@ -17,7 +18,10 @@ QWidget* Control(TForm1& form, const char* name) {
 }
 
 TEST_F(PanelTest, FirstStartWritesF3OnceAndShowsItsFrequency) {
+  TOpenWatch opens(receiver.Path());
   TForm1& panel = Start();
+  EXPECT_EQ(opens.Events(), (std::vector<std::string>{"open", "close", "open"}))
+      << "the stored port is opened, then closed and opened again";
   EXPECT_EQ(receiver.Read(2), "F3");
   EXPECT_EQ(panel.ChannelIndex, 3);
   EXPECT_EQ(RedLamps(), Lamps{"F3S"});
@@ -159,6 +163,32 @@ TEST_F(PanelTest, PortChoiceReopensOnlyWhenAnotherItemIsPicked) {
   Click(panel.FBt[6]);
   EXPECT_EQ(second.Read(4), "F6F6");
   Stop();  // the handlers above record into locals of this test
+}
+
+TEST_F(PanelTest, EnterAndSpaceClickTheFocusedButton) {
+  TForm1& panel = Start();
+  ASSERT_EQ(receiver.Read(2), "F3");
+  const struct {
+    const char* control;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* written;
+  } cases[] = {
+      {"F1Bt", Qt::Key_Return, Qt::NoModifier, "F1F1"},
+      {"F7Bt", Qt::Key_Enter, Qt::KeypadModifier, "F7F7"},
+      {"UpBt", Qt::Key_Space, Qt::NoModifier, "F8F8"},
+      {"DownBt", Qt::Key_Return, Qt::NoModifier, "F7F7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    QWidget* button = Control(panel, c.control);
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, c.key, c.modifiers);
+    EXPECT_EQ(receiver.Read(4), c.written);
+  }
+  QTest::keyClick(panel.FBt[2], Qt::Key_Return, Qt::ControlModifier);
+  Click(panel.FBt[4]);
+  EXPECT_EQ(receiver.Read(4), "F4F4") << "Ctrl+Enter is no click";
 }
 
 TEST_F(PanelTest, TheLinkLabelOpensTheInformationPage) {

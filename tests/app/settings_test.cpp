@@ -10,6 +10,7 @@
 
 #include "knob/Knob.h"
 #include "tests/app/PanelFixture.h"
+#include "tests/support/OpenWatch.h"
 #include "ui/RadioGroup.h"
 
 namespace {
@@ -55,7 +56,8 @@ TEST_F(PanelTest, StoredBoundsAreReadBackWithTheirRulesAndMinimums) {
       {false, "Width=450\n", {200, 111, 450, 512}},
       {false, "Top=0x1F\nLeft=$1f\n", {31, 31, 522, 512}},
       {false, "Top= 42\nLeft=42 \n", {200, 42, 522, 512}},
-      {false, "Top=abc\nLeft=-20\nWidth=4294967296\n", {-20, 111, 522, 512}},
+      // Read back as -20, then moved onto the screen.
+      {false, "Top=abc\nLeft=-20\nWidth=4294967296\n", {0, 111, 522, 512}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -71,22 +73,31 @@ TEST_F(PanelTest, StoredBoundsAreReadBackWithTheirRulesAndMinimums) {
 TEST_F(PanelTest, StoredPortIndexChoosesThePortAndIsLimited) {
   TTestPty fourth;
   MapPort("COM4", fourth.Path());
+  using Events = std::vector<std::string>;
+  const Events reopened = {"open", "close", "open"};
   const struct {
     const char* stored;
     int item;
     comms::TPortType port;
+    Events first, last;  // what COM1 and COM4 see
   } cases[] = {
-      {"port=7\n", 3, comms::COM4},   {"port=3\n", 3, comms::COM4},
-      {"port=-1\n", -1, comms::COM1}, {"port=-5\n", -1, comms::COM1},
-      {"port=abc\n", 0, comms::COM1},
+      {"port=7\n", 3, comms::COM4, {}, reopened},
+      {"port=3\n", 3, comms::COM4, {}, reopened},
+      // No item chosen: only the start-up's own opening, of the designed COM1.
+      {"port=-1\n", -1, comms::COM1, {"open"}, {}},
+      {"port=-5\n", -1, comms::COM1, {"open"}, {}},
+      {"port=abc\n", 0, comms::COM1, reopened, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
     StoreFormular(c.stored);
+    TOpenWatch first(receiver.Path());
+    TOpenWatch last(fourth.Path());
     TForm1& panel = Start();
+    EXPECT_EQ(first.Events(), c.first);
+    EXPECT_EQ(last.Events(), c.last);
     EXPECT_EQ(panel.PortyRG->ItemIndex(), c.item);
     EXPECT_EQ(panel.ComPort.Port(), c.port);
-    EXPECT_TRUE(panel.ComPort.Connected());
     auto& far = c.port == comms::COM4 ? fourth : receiver;
     EXPECT_EQ(far.Read(2), "F3");
     Stop();
