@@ -140,27 +140,6 @@ TEST_F(PanelTest, DownOnTheDialRightAfterStartSelectsChannelZero) {
   EXPECT_EQ(RedLamps(), Lamps{"F0S"});
 }
 
-TEST_F(PanelTest, PortChoiceReopensOnlyWhenAnotherItemIsPicked) {
-  TTestPty second;
-  MapPort("COM2", second.Path());
-  TForm1& panel = Start();
-  ASSERT_EQ(receiver.Read(2), "F3");
-  std::vector<std::string> events;
-  panel.ComPort.OnOpen = [&](comms::TComPort*) { events.push_back("open"); };
-  panel.ComPort.OnClose = [&](comms::TComPort*) { events.push_back("close"); };
-  const auto items = panel.PortyRG->findChildren<QAbstractButton*>();
-
-  Click(items[0]);
-  EXPECT_EQ(events, std::vector<std::string>{}) << "COM1 was already chosen";
-
-  Click(items[1]);
-  EXPECT_EQ(events, (std::vector<std::string>{"close", "open"}));
-  EXPECT_EQ(panel.ComPort.Port(), comms::COM2);
-  Click(panel.FBt[6]);
-  EXPECT_EQ(second.Read(4), "F6F6");
-  Stop();  // the handlers above record into locals of this test
-}
-
 TEST_F(PanelTest, TheLinkLabelOpensTheInformationPage) {
   TForm1& panel = Start();
   std::vector<QString> opened;

@@ -1,0 +1,56 @@
+// Choosing among the ports, each with a receiver of its own.
+#include <QAbstractButton>
+
+#include "tests/app/PanelFixture.h"
+#include "tests/support/TestPty.h"
+#include "ui/RadioGroup.h"
+
+namespace {
+
+TEST_F(PanelTest, StoredPortIndexChoosesThePortAndIsLimited) {
+  TTestPty fourth;
+  MapPort("COM4", fourth.Path());
+  const struct {
+    const char* stored;
+    int item;
+    comms::TPortType port;
+  } cases[] = {
+      {"port=7\n", 3, comms::COM4},   {"port=3\n", 3, comms::COM4},
+      {"port=-1\n", -1, comms::COM1}, {"port=-5\n", -1, comms::COM1},
+      {"port=abc\n", 0, comms::COM1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    StoreFormular(c.stored);
+    TForm1& panel = Start();
+    EXPECT_EQ(panel.PortyRG->ItemIndex(), c.item);
+    EXPECT_EQ(panel.ComPort.Port(), c.port);
+    EXPECT_TRUE(panel.ComPort.Connected());
+    EXPECT_EQ(c.port == comms::COM4 ? fourth.Read(2) : receiver.Read(2), "F3");
+    Stop();
+  }
+  EXPECT_EQ(Reports(), std::vector<std::string>{});
+}
+
+TEST_F(PanelTest, PortChoiceReopensOnlyWhenAnotherItemIsPicked) {
+  TTestPty second;
+  MapPort("COM2", second.Path());
+  TForm1& panel = Start();
+  ASSERT_EQ(receiver.Read(2), "F3");
+  std::vector<std::string> events;
+  panel.ComPort.OnOpen = [&](comms::TComPort*) { events.push_back("open"); };
+  panel.ComPort.OnClose = [&](comms::TComPort*) { events.push_back("close"); };
+  const auto items = panel.PortyRG->findChildren<QAbstractButton*>();
+
+  Click(items[0]);
+  EXPECT_EQ(events, std::vector<std::string>{}) << "COM1 was already chosen";
+
+  Click(items[1]);
+  EXPECT_EQ(events, (std::vector<std::string>{"close", "open"}));
+  EXPECT_EQ(panel.ComPort.Port(), comms::COM2);
+  Click(panel.FBt[6]);
+  EXPECT_EQ(second.Read(4), "F6F6");
+  Stop();  // the handlers above record into locals of this test
+}
+
+}  // namespace
