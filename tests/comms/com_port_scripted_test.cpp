@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
 
@@ -111,11 +112,12 @@ TEST_F(ScriptedPortTest, WriteFailuresLeaveNoRecordBehind) {
 
   script_->write = kIoPending;
   script_->pendingEndsWith = ETIMEDOUT;
-  EXPECT_EQ(MessageOf<EComIO>([&] { port_.WriteStr("F1", true); }), "Operation failed: 110");
+  const std::string timedOut = "Operation failed: " + std::to_string(ETIMEDOUT);
+  EXPECT_EQ(MessageOf<EComIO>([&] { port_.WriteStr("F1", true); }), timedOut);
   EXPECT_FALSE(port_.IsPending());
 
   EXPECT_EQ(port_.WriteStr("F2", false), -1);
-  EXPECT_EQ(MessageOf<EComIO>([&] { port_.WaitForLastIO(); }), "Operation failed: 110");
+  EXPECT_EQ(MessageOf<EComIO>([&] { port_.WaitForLastIO(); }), timedOut);
   EXPECT_FALSE(port_.IsPending());
 }
 

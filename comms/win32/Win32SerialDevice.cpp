@@ -1,0 +1,286 @@
+#include "comms/win32/Win32SerialDevice.h"
+
+#include <utility>
+
+namespace comms {
+namespace {
+
+// A call's answer: 0, or the system's code for the failure that it reported.
+int Outcome(BOOL succeeded) {
+  return succeeded ? 0 : static_cast<int>(::GetLastError());
+}
+
+std::wstring Widened(const std::string& text) {
+  if (text.empty()) return {};
+  const int length =
+      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                        length);
+  return wide;
+}
+
+// "COM12" names a device only in the device namespace: a plain name is looked for there,
+// since ports above COM9 are not reachable otherwise. A path already in some namespace
+// ("\\.\COM5", "\\?\...") is kept as it is.
+std::wstring DeviceName(const std::string& path) {
+  const std::wstring wide = Widened(path);
+  return wide.starts_with(L"\\\\") ? wide : L"\\\\.\\" + wide;
+}
+
+unsigned FlagBit(const TDcb& dcb, uint32_t flag) {
+  return (dcb.Flags & flag) != 0 ? 1u : 0u;
+}
+
+// Our control block has the system's layout; it is still copied field by field, so that the
+// compiler, not an assumption about bit-field order, places the system's flags.
+DCB SystemDcb(const TDcb& dcb) {
+  DCB system{};
+  system.DCBlength = sizeof(DCB);
+  system.BaudRate = dcb.BaudRate;
+  system.fBinary = FlagBit(dcb, kDcbBinary);
+  system.fParity = FlagBit(dcb, kDcbParity);
+  system.fOutxCtsFlow = FlagBit(dcb, kDcbOutxCtsFlow);
+  system.fOutxDsrFlow = FlagBit(dcb, kDcbOutxDsrFlow);
+  system.fDtrControl = (dcb.Flags & kDcbDtrControlMask) >> kDcbDtrControlShift;
+  system.fDsrSensitivity = FlagBit(dcb, kDcbDsrSensitivity);
+  system.fTXContinueOnXoff = FlagBit(dcb, kDcbTxContinueOnXoff);
+  system.fOutX = FlagBit(dcb, kDcbOutX);
+  system.fInX = FlagBit(dcb, kDcbInX);
+  system.fErrorChar = FlagBit(dcb, kDcbErrorChar);
+  system.fNull = FlagBit(dcb, kDcbNull);
+  system.fRtsControl = (dcb.Flags & kDcbRtsControlMask) >> kDcbRtsControlShift;
+  system.fAbortOnError = FlagBit(dcb, kDcbAbortOnError);
+  system.XonLim = dcb.XonLim;
+  system.XoffLim = dcb.XoffLim;
+  system.ByteSize = dcb.ByteSize;
+  system.Parity = dcb.Parity;
+  system.StopBits = dcb.StopBits;
+  system.XonChar = dcb.XonChar;
+  system.XoffChar = dcb.XoffChar;
+  system.ErrorChar = dcb.ErrorChar;
+  system.EofChar = dcb.EofChar;
+  system.EvtChar = dcb.EvtChar;
+  return system;
+}
+
+}  // namespace
+
+const int kErrorNoDevice = ERROR_INVALID_HANDLE;
+const int kErrorIncomplete = ERROR_IO_INCOMPLETE;
+
+std::string DefaultDevicePath(TPortType port) {
+  return "COM" + std::to_string(static_cast<int>(port) + 1);
+}
+
+std::unique_ptr<TSerialDevice> OpenSerialDevice(const std::string& path, int& error) {
+  const HANDLE file =
+      ::CreateFileW(DeviceName(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0 /* no sharing */,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = static_cast<int>(::GetLastError());
+    return nullptr;
+  }
+  // An operation the system ends at once is completed by the call that started it, and
+  // then the port must not report it again.
+  const HANDLE port = ::CreateIoCompletionPort(file, nullptr, 0, 1);
+  if (port == nullptr ||
+      !::SetFileCompletionNotificationModes(file, FILE_SKIP_COMPLETION_PORT_ON_SUCCESS)) {
+    error = static_cast<int>(::GetLastError());
+    if (port != nullptr) ::CloseHandle(port);
+    ::CloseHandle(file);
+    return nullptr;
+  }
+  return std::unique_ptr<TSerialDevice>(new TWin32SerialDevice(file, port));
+}
+
+TWin32SerialDevice::TWin32SerialDevice(HANDLE file, HANDLE port)
+    : file_(file), port_(port), completions_(&TWin32SerialDevice::Run, this) {}
+
+TWin32SerialDevice::~TWin32SerialDevice() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  // Whoever still waits for an operation of this device must not wait for ever; the records
+  // stay ours until the port has reported their end, since the system writes into them.
+  ::CancelIoEx(file_, nullptr);
+  ::PostQueuedCompletionStatus(port_, 0, 0, nullptr);
+  completions_.join();
+  ::CloseHandle(file_);
+  ::CloseHandle(port_);
+}
+
+int TWin32SerialDevice::SetupComm(int32_t inQueue, int32_t outQueue) {
+  if (inQueue < 0 || outQueue < 0) return ERROR_INVALID_PARAMETER;
+  return Outcome(::SetupComm(file_, static_cast<DWORD>(inQueue), static_cast<DWORD>(outQueue)));
+}
+
+int TWin32SerialDevice::SetCommState(const TDcb& dcb) {
+  DCB system = SystemDcb(dcb);
+  return Outcome(::SetCommState(file_, &system));
+}
+
+int TWin32SerialDevice::GetCommTimeouts(TCommTimeouts& timeouts) {
+  COMMTIMEOUTS system{};
+  if (!::GetCommTimeouts(file_, &system)) return static_cast<int>(::GetLastError());
+  timeouts = {system.ReadIntervalTimeout, system.ReadTotalTimeoutMultiplier,
+              system.ReadTotalTimeoutConstant, system.WriteTotalTimeoutMultiplier,
+              system.WriteTotalTimeoutConstant};
+  return 0;
+}
+
+int TWin32SerialDevice::SetCommTimeouts(const TCommTimeouts& timeouts) {
+  COMMTIMEOUTS system{timeouts.ReadIntervalTimeout, timeouts.ReadTotalTimeoutMultiplier,
+                      timeouts.ReadTotalTimeoutConstant, timeouts.WriteTotalTimeoutMultiplier,
+                      timeouts.WriteTotalTimeoutConstant};
+  return Outcome(::SetCommTimeouts(file_, &system));
+}
+
+int TWin32SerialDevice::Write(const char* data, uint32_t length, TOverlapped& op) {
+  auto* record = new TIoRecord;
+  record->op = &op;
+  // Held until the record is linked, so that the completion thread cannot see its end first.
+  std::lock_guard lock(mutex_);
+  if (!::WriteFile(file_, data, length, nullptr, &record->system)) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_IO_PENDING) {
+      delete record;  // refused: the port reports nothing for it
+      return static_cast<int>(error);
+    }
+    op.Event->Reset();
+    Link(record);
+    return kIoPending;
+  }
+  op.Event->Reset();
+  record->ended = true;
+  record->count = length;
+  Link(record);
+  // Ended at once, it still waits for the writes before it.
+  const bool first = first_ == record;
+  CompleteEndedWrites();
+  return first ? 0 : kIoPending;
+}
+
+int TWin32SerialDevice::WaitCommEvent(uint32_t& mask, TOverlapped& op) {
+  std::lock_guard lock(mutex_);
+  if (wait_ != nullptr) return ERROR_INVALID_PARAMETER;
+  auto* record = new TIoRecord;
+  record->op = &op;
+  record->mask = &mask;
+  if (!::WaitCommEvent(file_, &record->events, &record->system)) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_IO_PENDING) {
+      delete record;
+      return static_cast<int>(error);
+    }
+    op.Event->Reset();
+    wait_ = record;
+    return kIoPending;
+  }
+  // A wait that ends the moment it starts with no event will do so again at every call: the
+  // line cannot report events (wine's pseudo-terminals do this). Refusing it lets the caller
+  // stop waiting instead of turning round for ever.
+  if (record->events == 0) {
+    delete record;
+    return ERROR_NOT_SUPPORTED;
+  }
+  op.Event->Reset();
+  Complete(record);
+  return 0;
+}
+
+int TWin32SerialDevice::CancelIo() {
+  return Outcome(::CancelIo(file_));
+}
+
+void TWin32SerialDevice::CancelIoEx(TOverlapped& op) {
+  std::lock_guard lock(mutex_);
+  if (wait_ != nullptr && wait_->op == &op) ::CancelIoEx(file_, &wait_->system);
+  for (TIoRecord* record = first_; record != nullptr; record = record->next) {
+    if (record->op == &op && !record->ended) ::CancelIoEx(file_, &record->system);
+  }
+}
+
+int TWin32SerialDevice::Purge(uint32_t flags) {
+  return Outcome(::PurgeComm(file_, flags));
+}
+
+int TWin32SerialDevice::ClearCommError(uint32_t& errors, int32_t& inQueue) {
+  DWORD flags = 0;
+  COMSTAT status{};
+  if (!::ClearCommError(file_, &flags, &status)) return static_cast<int>(::GetLastError());
+  errors = flags;
+  inQueue = static_cast<int32_t>(status.cbInQue);
+  return 0;
+}
+
+int TWin32SerialDevice::SetCommMask(uint32_t mask) {
+  return Outcome(::SetCommMask(file_, mask));
+}
+
+void TWin32SerialDevice::Link(TIoRecord* record) {
+  record->prev = last_;
+  (last_ != nullptr ? last_->next : first_) = record;
+  last_ = record;
+}
+
+void TWin32SerialDevice::Unlink(TIoRecord* record) {
+  (record->prev != nullptr ? record->prev->next : first_) = record->next;
+  (record->next != nullptr ? record->next->prev : last_) = record->prev;
+}
+
+// With the lock held: the writes at the front that have ended get their outcome, in order.
+void TWin32SerialDevice::CompleteEndedWrites() {
+  while (first_ != nullptr && first_->ended) {
+    TIoRecord* record = first_;
+    Unlink(record);
+    Complete(record);
+  }
+}
+
+// Hands the outcome to the record's TOverlapped and frees the record: after the event is set
+// the TOverlapped belongs to its owner again.
+void TWin32SerialDevice::Complete(TIoRecord* record) {
+  TOverlapped& op = *record->op;
+  if (record->mask != nullptr) *record->mask = record->error == 0 ? record->events : 0;
+  op.Error = static_cast<int>(record->error);
+  op.Count = record->count;
+  delete record;
+  op.Event->Set();
+}
+
+// The device's only waiter: it blocks on the port and wakes for an ended operation or for
+// the destructor's call.
+void TWin32SerialDevice::Run() {
+  for (;;) {
+    DWORD count = 0;
+    ULONG_PTR key = 0;
+    OVERLAPPED* system = nullptr;
+    const BOOL succeeded = ::GetQueuedCompletionStatus(port_, &count, &key, &system, INFINITE);
+    const DWORD error = succeeded ? 0 : ::GetLastError();
+    std::lock_guard lock(mutex_);
+    if (system != nullptr) {
+      Ended(system, error, count);
+    } else if (!succeeded) {
+      return;  // the port itself has failed: nothing can come through it any more
+    }
+    if (stopping_ && first_ == nullptr && wait_ == nullptr) return;
+  }
+}
+
+// With the lock held.
+void TWin32SerialDevice::Ended(OVERLAPPED* system, DWORD error, DWORD count) {
+  auto* record = reinterpret_cast<TIoRecord*>(system);
+  record->error = error;
+  record->count = count;
+  if (record == wait_) {
+    wait_ = nullptr;
+    Complete(record);
+    return;
+  }
+  record->ended = true;
+  CompleteEndedWrites();
+}
+
+}  // namespace comms
