@@ -7,10 +7,12 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "app/ChannelCaption.h"
 #include "app/Colours.h"
 #include "app/PortMap.h"
 #include "knob/Knob.h"
 #include "platform/Exception.h"
+#include "remote/Server.h"
 #include "ui/ExceptionReport.h"
 #include "ui/RadioGroup.h"
 #include "ui/Shape.h"
@@ -22,23 +24,26 @@ QString CaptionOf(QObject* sender) {
   return button ? button->text() : QString();
 }
 
-QString WithoutLeadingSpaces(QString text) {
-  while (!text.isEmpty() && text.front() == ' ') text.remove(0, 1);
-  return text;
-}
-
-// What the display shows for a channel button: its caption after the leading spaces and the
-// five-character prefix ("F1 - ").
-QString FrequencyText(const QString& caption) {
-  return WithoutLeadingSpaces(caption).mid(5);
-}
-
 // The channel digit of a caption; a caption without one is a design fault worth reporting.
 int DigitValue(const QString& digit) {
   if (digit.size() != 1 || !digit[0].isDigit()) {
     throw platform::Exception("'" + digit.toStdString() + "' is not a valid integer value");
   }
   return digit[0].digitValue();
+}
+
+// What the receiver takes to tune to a channel: the bank's letter and the channel's digit.
+std::string ReceiverCommand(std::int32_t channel) {
+  const bool firstBank = channel <= 9;
+  return (firstBank ? "F" : "M") + std::to_string(firstBank ? channel : channel - 10);
+}
+
+// The name of a channel's control: the bank's letter, the channel's digit and the kind of
+// control ("Bt" its button, "S" its lamp).
+QString ChannelControlName(std::int32_t channel, const char* kind) {
+  const bool firstBank = channel <= 9;
+  return QString(firstBank ? 'F' : 'M') + QString::number(firstBank ? channel : channel - 10) +
+         kind;
 }
 
 }  // namespace
@@ -52,6 +57,8 @@ TForm1::TForm1(QString programPath, QWidget* parent)
   ComPort.SetDevicePaths(&MappedDevicePath);
   BuildDesign();
   ui::Guard([&] { FormCreate(this); });
+  // Apart from start-up: a receiver that is not there yet must not keep remote control off.
+  ui::Guard([&] { StartRemoteControl(); });
 }
 
 TForm1::~TForm1() {
@@ -76,12 +83,9 @@ void TForm1::FormDestroy(QObject*) {
 }
 
 void TForm1::SelectChannel() {
-  const bool firstBank = ChannelIndex <= 9;
-  const QString command = QString(firstBank ? "F" : "M") +
-                          QString::number(firstBank ? ChannelIndex : ChannelIndex - 10);
-  ComPort.WriteStr(command.toStdString(), false);
+  ComPort.WriteStr(ReceiverCommand(ChannelIndex), false);
 
-  const QString buttonName = command + "Bt";
+  const QString buttonName = ChannelControlName(ChannelIndex, "Bt");
   for (QObject* child : children()) {
     const QString name = child->objectName();
     if (name.size() >= 3 && name[2] == 'S') {
@@ -89,7 +93,7 @@ void TForm1::SelectChannel() {
     }
     if (name == buttonName) FrekvL->setText(FrequencyText(CaptionOf(child)));
   }
-  const QString lampName = command + "S";
+  const QString lampName = ChannelControlName(ChannelIndex, "S");
   if (auto* lamp = findChild<ui::TShape*>(lampName, Qt::FindDirectChildrenOnly)) {
     lamp->SetBrushColor(kLampOn);
   }

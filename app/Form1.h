@@ -6,14 +6,20 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "comms/ComPort.h"
+#include "remote/ChannelControl.h"
 
 class QLabel;
+struct TWindowBounds;
 class QPushButton;
 
 namespace knob {
 class TKnob;
+}
+namespace remote {
+class TServer;
 }
 namespace ui {
 class TRadioGroup;
@@ -23,12 +29,13 @@ class TShape;
 // The panel's one window: twenty channel buttons in two banks with their lamps, the
 // frequency display, the step buttons, the channel dial, the port choice and the info link.
 // Every way of choosing a channel ends in SelectChannel, which writes the channel's
-// two-character command to the receiver without waiting for the line.
-class TForm1 : public QWidget {
+// two-character command to the receiver without waiting for the line. Remote control, when
+// the settings switch it on, chooses channels as the buttons do.
+class TForm1 : public QWidget, public remote::TChannelControl {
   Q_OBJECT
 
  public:
-  // programPath is the program file; the channel-label file is looked for beside it.
+  // programPath is the program file; the channel-label file is looked for beside it first.
   explicit TForm1(QString programPath = QCoreApplication::applicationFilePath(),
                   QWidget* parent = nullptr);
   ~TForm1() override;
@@ -54,6 +61,11 @@ class TForm1 : public QWidget {
 
   void SelectChannel();
 
+  // Remote control's view of the channels: the shown banks' frequencies from the captions.
+  remote::TChannelFrequencies ChannelFrequencies() const override;
+  int CurrentChannel() const override { return ChannelIndex; }
+  bool ChooseChannel(int channel) override;
+
   std::array<QPushButton*, 10> FBt{};
   std::array<ui::TShape*, 10> FS{};
   std::array<QPushButton*, 10> MBt{};
@@ -66,6 +78,8 @@ class TForm1 : public QWidget {
   QLabel* FrekvL = nullptr;
   QLabel* VelkorL = nullptr;
   knob::TKnob* Knob1 = nullptr;
+  // The remote-control server while it listens, else empty.
+  std::unique_ptr<remote::TServer> RemoteServer;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -82,7 +96,10 @@ class TForm1 : public QWidget {
   void LabelSecondBank(const QString& labelFile);
   void ShowOneBank();
   void RestoreSettings(bool secondBank);
+  void PlaceOnScreen(const TWindowBounds& bounds);
   void SaveSettings();
+  void StartRemoteControl();
+  QPushButton* ChannelButton(int channel) const;
 
   const QString programPath_;
 };

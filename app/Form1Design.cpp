@@ -6,7 +6,9 @@
 #include "app/Form1.h"
 #include "app/Icon.h"
 #include "knob/Knob.h"
+#include "ui/Button.h"
 #include "ui/ExceptionReport.h"
+#include "ui/FittingLabel.h"
 #include "ui/RadioGroup.h"
 #include "ui/Shape.h"
 
@@ -54,7 +56,7 @@ void TForm1::BuildDesign() {
   PortyRG->SetItems({"COM1", "COM2", "COM3", "COM4"});
   PortyRG->OnClick = [this](QObject* sender) { PortyRGClick(sender); };
 
-  FrekvL = new QLabel(this);
+  FrekvL = new ui::TFittingLabel(this);
   FrekvL->setObjectName("FrekvL");
   FrekvL->setTextFormat(Qt::PlainText);
   FrekvL->setGeometry(16, 16, 385, 62);
@@ -96,7 +98,7 @@ void TForm1::BuildDesign() {
 
 QPushButton* TForm1::AddButton(const QString& name, const QRect& bounds, const QString& caption,
                                void (TForm1::*handler)(QObject*)) {
-  auto* button = new QPushButton(caption, this);
+  auto* button = new ui::TButton(caption, this);
   button->setObjectName(name);
   button->setGeometry(bounds);
   button->setAutoDefault(false);

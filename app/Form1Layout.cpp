@@ -1,36 +1,48 @@
-// Start-up step 1: two banks when the channel-label file lies beside the program, one
-// bank in a narrower arrangement otherwise.
-#include <QDir>
+// Start-up step 1: two banks when the channel-label file is found, one bank in a narrower
+// arrangement otherwise.
 #include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
+#include "app/ChannelLabels.h"
 #include "app/Form1.h"
+#include "app/LabelFolders.h"
 #include "knob/Knob.h"
 #include "platform/IniFile.h"
 #include "ui/RadioGroup.h"
-#include "ui/Text.h"
 
 namespace {
 
 constexpr int kDesignedWidth = 522;
-constexpr int kLongestPlainCaption = 15;
 
 // Only a regular file counts: a folder of that name is no file, and a device or pipe would
 // block the start-up read.
-bool IsLabelFile(const QString& path) {
+bool IsLabelFile(const std::filesystem::path& path) {
   std::error_code error;
-  return std::filesystem::is_regular_file(QFile::encodeName(path).toStdString(), error);
+  return std::filesystem::is_regular_file(path, error);
+}
+
+// The first channel-label file found: beside the program, then in the platform's folders for
+// it; an empty text when there is none.
+QString FindLabelFile(const QString& programPath) {
+  const std::filesystem::path name = "Orvento.dat";
+  std::vector<std::filesystem::path> places = {
+      std::filesystem::path(programPath.toStdU16String()).parent_path() / name};
+  for (const auto& folder : LabelFileFolders()) places.push_back(folder / name);
+  for (const auto& place : places) {
+    if (IsLabelFile(place)) return QString::fromStdU16String(place.u16string());
+  }
+  return {};
 }
 
 }  // namespace
 
 bool TForm1::ChooseLayout() {
-  const QString labelFile = QFileInfo(programPath_).dir().filePath("Orvento.dat");
-  const bool secondBank = IsLabelFile(labelFile);
+  const QString labelFile = FindLabelFile(programPath_);
+  const bool secondBank = !labelFile.isEmpty();
   if (secondBank) {
     LabelSecondBank(labelFile);
   } else {
@@ -45,12 +57,9 @@ void TForm1::LabelSecondBank(const QString& labelFile) {
     const QString name = child->objectName();
     auto* button = qobject_cast<QPushButton*>(child);
     if (!button || name.size() != 4 || name[0] != 'M' || name.mid(2) != "Bt") continue;
-    const QString digit = name.mid(1, 1);
-    const std::string value =
-        labels.ReadString("frekvence", "m" + digit.toStdString(), std::string_view());
-    QString caption = "M" + digit + " - " + ui::TextFromBytes(value) + " MHz";
-    if (caption.size() > kLongestPlainCaption) caption.prepend("   ");
-    button->setText(caption);
+    const QChar digit = name[1];
+    button->setText(
+        SecondBankCaption(digit, labels.ReadString(kLabelSection, LabelKey(digit), {})));
   }
   VelkorL->move((kDesignedWidth - VelkorL->width()) / 2, VelkorL->y());
 }

@@ -7,6 +7,7 @@
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  QGuiApplication::setDesktopFileName(ORVENTO_APP_ID);
   ui::ServeMainThreadRequests();
   std::unique_ptr<QWidget> Form1 = std::make_unique<TForm1>();
   CloseOnSessionEnd(Form1);

@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "knob/Knob.h"
@@ -14,9 +15,16 @@
 namespace knob {
 namespace {
 
-// The area a pointer line and its highlight, one unit right and below, can touch.
+// The area to show again after a pointer line and its highlight, one unit right and below,
+// were drawn or erased, whichever way the line runs. Built from the extremes, not from the two
+// end points as corners: a rectangle normalised from corners given right-to-left or
+// bottom-to-top loses an edge. One more pixel all round: at a fractional scale the image is
+// shown at a fractional device offset, so a device pixel of the line can lie just outside the
+// line's own logical pixels.
 QRect PointerArea(QPoint inner, QPoint outer) {
-  return QRect(inner, outer).normalized().adjusted(0, 0, 1, 1);
+  const QPoint topLeft(std::min(inner.x(), outer.x()), std::min(inner.y(), outer.y()));
+  const QPoint bottomRight(std::max(inner.x(), outer.x()), std::max(inner.y(), outer.y()));
+  return QRect(topLeft - QPoint(1, 1), bottomRight + QPoint(2, 2));
 }
 
 }  // namespace

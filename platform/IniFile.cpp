@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -102,7 +103,7 @@ std::string TIniText::WithValue(std::string_view section, std::string_view key,
   const std::optional<TIniSection> found = FindSection(section);
   if (!found) {
     if (!lines_.empty()) {
-      if (lines_.back().Ending.empty()) result += eol;
+      if (lines_.back().Ending.empty()) result += EndingFor(lines_.back());
       if (!TrimBlanks(lines_.back().Text).empty()) result += eol;  // a blank line before it
     }
     result += "[" + std::string(section) + "]";
@@ -113,8 +114,10 @@ std::string TIniText::WithValue(std::string_view section, std::string_view key,
   }
 
   if (const TIniLine* existing = FindEntry(*found, key)) {
-    // Blanks after '=' are the writer's layout: keep them, replace only the value itself.
-    const std::string_view old = SkipLeadingBlanks(existing->Value);
+    // Spaces after '=' are the writer's layout: keep them, replace only the value itself. A tab
+    // goes with the value: integers read back with leading spaces only.
+    std::string_view old = existing->Value;
+    old.remove_prefix(std::min(old.find_first_not_of(' '), old.size()));
     result.replace(offsetOf(old), old.size(), value);
     return result;
   }
@@ -124,12 +127,26 @@ std::string TIniText::WithValue(std::string_view section, std::string_view key,
     if (lines_[i].Kind == TIniLine::TKind::Entry) last = &lines_[i];
   }
   const std::size_t at = offsetOf(last->Ending) + last->Ending.size();
-  result.insert(at, last->Ending.empty() ? std::string(eol) + entry : entry + std::string(eol));
+  result.insert(
+      at, last->Ending.empty() ? std::string(EndingFor(*last)) + entry : entry + std::string(eol));
   return result;
+}
+
+std::string_view TIniText::EndingFor(const TIniLine& unended) const {
+  // A CR that ends the text is part of the last line; a LF after it would take it away.
+  return unended.Text.ends_with('\r') ? "\r\n" : LineEnd();
 }
 
 std::string_view TIniText::LineEnd() const {
   return !lines_.empty() && lines_.front().Ending == "\r\n" ? "\r\n" : "\n";
+}
+
+std::optional<std::string_view> ReadProfileValue(const TIniText& text, std::string_view section,
+                                                 std::string_view key) {
+  const std::optional<TIniSection> found = text.FindSection(section);
+  const TIniLine* entry = found ? text.FindEntry(*found, key) : nullptr;
+  if (!entry) return std::nullopt;
+  return TrimBlanks(entry->Value).substr(0, kIniMaxValueLength);
 }
 
 TIniFile::TIniFile(std::string path) : path_(std::move(path)) {}
@@ -142,11 +159,7 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
   std::ifstream in(path_, std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 
-  const TIniText text(bytes);
-  const std::optional<TIniSection> found = text.FindSection(section);
-  const TIniLine* entry = found ? text.FindEntry(*found, key) : nullptr;
-  if (!entry) return std::string(defaultValue);
-  return std::string(TrimBlanks(entry->Value).substr(0, kIniMaxValueLength));
+  return std::string(ReadProfileValue(TIniText(bytes), section, key).value_or(defaultValue));
 }
 
 }  // namespace platform

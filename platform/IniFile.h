@@ -44,6 +44,8 @@ class TIniText {
 
  private:
   std::string_view LineEnd() const;
+  // The ending that closes the last line, which has none, without changing what it says.
+  std::string_view EndingFor(const TIniLine& unended) const;
 
   std::string_view text_;
   std::vector<TIniLine> lines_;
@@ -52,8 +54,13 @@ class TIniText {
 // The longest value the reader hands out; longer values are cut to this many bytes.
 inline constexpr std::size_t kIniMaxValueLength = 1023;
 
-// Reads values from a profile file. Values have their surrounding blanks trimmed. A missing
-// or unreadable file, section or key gives the default.
+// The value of key in section as the reader hands it out: surrounding blanks trimmed, cut to
+// kIniMaxValueLength bytes. Nothing when the section or the key is missing.
+std::optional<std::string_view> ReadProfileValue(const TIniText& text, std::string_view section,
+                                                 std::string_view key);
+
+// Reads values from a profile file (see ReadProfileValue). A missing or unreadable file,
+// section or key gives the default.
 class TIniFile {
  public:
   explicit TIniFile(std::string path);  // no file access here

@@ -2,12 +2,40 @@
 
 #include <QKeyEvent>
 #include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "ui/ExceptionReport.h"
 
 namespace ui {
+namespace {
+
+// An item of the group, drawn as a radio button with the focus while its group has the focus
+// and picks it to show it.
+class TGroupItem : public QRadioButton {
+ public:
+  TGroupItem(const QString& text, TRadioGroup* group, int index)
+      : QRadioButton(text, group), group_(group), index_(index) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    if (group_->hasFocus() && group_->FocusedItem() == index_) {
+      option.state |= QStyle::State_HasFocus;
+    }
+    painter.drawControl(QStyle::CE_RadioButton, option);
+  }
+
+ private:
+  const TRadioGroup* group_;
+  const int index_;
+};
+
+}  // namespace
 
 TRadioGroup::TRadioGroup(QWidget* parent) : QGroupBox(parent) {
   setFocusPolicy(Qt::StrongFocus);
@@ -19,7 +47,7 @@ void TRadioGroup::SetItems(const QStringList& items) {
   for (QRadioButton* button : buttons_) delete button;
   buttons_.clear();
   for (int i = 0; i < items.size(); ++i) {
-    auto* button = new QRadioButton(items[i], this);
+    auto* button = new TGroupItem(items[i], this, i);
     button->setObjectName(objectName() + QString::number(i));
     button->setAutoExclusive(false);
     button->setFocusPolicy(Qt::NoFocus);
@@ -44,6 +72,7 @@ void TRadioGroup::SetItemIndex(int index) {
   }
   itemIndex_ = index;
   ShowChosenItem();
+  RepaintItems();  // the focus goes with the choice
   Notify(OnClick, this);
 }
 
@@ -51,6 +80,25 @@ void TRadioGroup::ShowChosenItem() {
   for (std::size_t i = 0; i < buttons_.size(); ++i) {
     buttons_[i]->setChecked(static_cast<int>(i) == itemIndex_);
   }
+}
+
+int TRadioGroup::FocusedItem() const {
+  if (buttons_.empty()) return -1;
+  return std::max(itemIndex_, 0);
+}
+
+void TRadioGroup::RepaintItems() {
+  for (QRadioButton* button : buttons_) button->update();
+}
+
+void TRadioGroup::focusInEvent(QFocusEvent* event) {
+  QGroupBox::focusInEvent(event);
+  RepaintItems();
+}
+
+void TRadioGroup::focusOutEvent(QFocusEvent* event) {
+  QGroupBox::focusOutEvent(event);
+  RepaintItems();
 }
 
 void TRadioGroup::keyPressEvent(QKeyEvent* event) {

@@ -40,7 +40,9 @@ QString FromWindows1250(std::string_view bytes) {
 }  // namespace
 
 QString TextFromBytes(std::string_view bytes) {
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  // A byte-order mark inside the text is a character of it, not a mark to drop.
+  QStringDecoder utf8(QStringDecoder::Utf8,
+                      QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
   QString text = utf8.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
   if (!utf8.hasError()) return text;
   return FromWindows1250(bytes);

@@ -101,9 +101,11 @@ TWin32SerialDevice::~TWin32SerialDevice() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    EndQueued([](const TIoRecord&) { return true; });
   }
   // Whoever still waits for an operation of this device must not wait for ever; the records
-  // stay ours until the port has reported their end, since the system writes into them.
+  // in the system's hands stay ours until the port has reported their end, since the system
+  // writes into them.
   ::CancelIoEx(file_, nullptr);
   ::PostQueuedCompletionStatus(port_, 0, 0, nullptr);
   completions_.join();
@@ -140,26 +142,72 @@ int TWin32SerialDevice::SetCommTimeouts(const TCommTimeouts& timeouts) {
 int TWin32SerialDevice::Write(const char* data, uint32_t length, TOverlapped& op) {
   auto* record = new TIoRecord;
   record->op = &op;
-  // Held until the record is linked, so that the completion thread cannot see its end first.
+  record->data = data;
+  record->length = length;
+  record->starter = ::GetCurrentThreadId();
+  // Held until the record is where the completion thread looks for it, so that it cannot
+  // see the record's end first.
   std::lock_guard lock(mutex_);
-  if (!::WriteFile(file_, data, length, nullptr, &record->system)) {
-    const DWORD error = ::GetLastError();
-    if (error != ERROR_IO_PENDING) {
-      delete record;  // refused: the port reports nothing for it
-      return static_cast<int>(error);
-    }
+  if (writing_ != nullptr || first_ != nullptr) {
     op.Event->Reset();
     Link(record);
     return kIoPending;
   }
+  const int started = Issue(record);
+  if (started != 0 && started != kIoPending) {
+    delete record;  // refused: the port reports nothing for it
+    return started;
+  }
   op.Event->Reset();
-  record->ended = true;
-  record->count = length;
-  Link(record);
-  // Ended at once, it still waits for the writes before it.
-  const bool first = first_ == record;
-  CompleteEndedWrites();
-  return first ? 0 : kIoPending;
+  if (started == kIoPending) {
+    writing_ = record;
+    return kIoPending;
+  }
+  Complete(record);
+  return 0;
+}
+
+// With the lock held: hands the write to the system. Answers 0 when the system ended it at
+// once (its count is in the record), kIoPending when it goes on, or the system's error.
+int TWin32SerialDevice::Issue(TIoRecord* record) {
+  DWORD written = 0;
+  if (::WriteFile(file_, record->data, record->length, &written, &record->system)) {
+    record->count = written;
+    return 0;
+  }
+  const DWORD error = ::GetLastError();
+  return error == ERROR_IO_PENDING ? kIoPending : static_cast<int>(error);
+}
+
+// With the lock held: the queued writes go to the system one after the other, until one of
+// them goes on in the background.
+void TWin32SerialDevice::IssueQueued() {
+  while (writing_ == nullptr && first_ != nullptr) {
+    TIoRecord* record = first_;
+    Unlink(record);
+    const int started = Issue(record);
+    if (started == kIoPending) {
+      writing_ = record;
+    } else {
+      record->error = static_cast<DWORD>(started);
+      Complete(record);
+    }
+  }
+}
+
+// With the lock held: the queued writes that which selects end as cancelled, never having
+// reached the system.
+template <typename Predicate>
+void TWin32SerialDevice::EndQueued(Predicate which) {
+  for (TIoRecord* record = first_; record != nullptr;) {
+    TIoRecord* next = record->next;
+    if (which(*record)) {
+      Unlink(record);
+      record->error = ERROR_OPERATION_ABORTED;
+      Complete(record);
+    }
+    record = next;
+  }
 }
 
 int TWin32SerialDevice::WaitCommEvent(uint32_t& mask, TOverlapped& op) {
@@ -191,18 +239,35 @@ int TWin32SerialDevice::WaitCommEvent(uint32_t& mask, TOverlapped& op) {
 }
 
 int TWin32SerialDevice::CancelIo() {
-  return Outcome(::CancelIo(file_));
+  std::lock_guard lock(mutex_);
+  const DWORD self = ::GetCurrentThreadId();
+  EndQueued([self](const TIoRecord& record) { return record.starter == self; });
+  // The write in the system's hands may have been issued by the completion thread for this
+  // one: it is cancelled by its block, whichever thread issued it.
+  if (writing_ != nullptr && writing_->starter == self) return CancelSystemIo(*writing_);
+  return 0;
 }
 
 void TWin32SerialDevice::CancelIoEx(TOverlapped& op) {
   std::lock_guard lock(mutex_);
-  if (wait_ != nullptr && wait_->op == &op) ::CancelIoEx(file_, &wait_->system);
-  for (TIoRecord* record = first_; record != nullptr; record = record->next) {
-    if (record->op == &op && !record->ended) ::CancelIoEx(file_, &record->system);
-  }
+  if (wait_ != nullptr && wait_->op == &op) CancelSystemIo(*wait_);
+  if (writing_ != nullptr && writing_->op == &op) CancelSystemIo(*writing_);
+  EndQueued([&op](const TIoRecord& record) { return record.op == &op; });
+}
+
+// An operation that has just ended is no longer there to cancel: its end is on its way.
+int TWin32SerialDevice::CancelSystemIo(TIoRecord& record) {
+  if (::CancelIoEx(file_, &record.system)) return 0;
+  const DWORD error = ::GetLastError();
+  return error == ERROR_NOT_FOUND ? 0 : static_cast<int>(error);
 }
 
 int TWin32SerialDevice::Purge(uint32_t flags) {
+  std::lock_guard lock(mutex_);
+  if ((flags & kPurgeTxAbort) != 0) {
+    EndQueued([](const TIoRecord&) { return true; });
+    if (writing_ != nullptr) CancelSystemIo(*writing_);
+  }
   return Outcome(::PurgeComm(file_, flags));
 }
 
@@ -228,15 +293,6 @@ void TWin32SerialDevice::Link(TIoRecord* record) {
 void TWin32SerialDevice::Unlink(TIoRecord* record) {
   (record->prev != nullptr ? record->prev->next : first_) = record->next;
   (record->next != nullptr ? record->next->prev : last_) = record->prev;
-}
-
-// With the lock held: the writes at the front that have ended get their outcome, in order.
-void TWin32SerialDevice::CompleteEndedWrites() {
-  while (first_ != nullptr && first_->ended) {
-    TIoRecord* record = first_;
-    Unlink(record);
-    Complete(record);
-  }
 }
 
 // Hands the outcome to the record's TOverlapped and frees the record: after the event is set
@@ -265,22 +321,18 @@ void TWin32SerialDevice::Run() {
     } else if (!succeeded) {
       return;  // the port itself has failed: nothing can come through it any more
     }
-    if (stopping_ && first_ == nullptr && wait_ == nullptr) return;
+    if (stopping_ && writing_ == nullptr && wait_ == nullptr) return;
   }
 }
 
-// With the lock held.
+// With the lock held: the system has ended the wait or the write in its hands.
 void TWin32SerialDevice::Ended(OVERLAPPED* system, DWORD error, DWORD count) {
   auto* record = reinterpret_cast<TIoRecord*>(system);
   record->error = error;
   record->count = count;
-  if (record == wait_) {
-    wait_ = nullptr;
-    Complete(record);
-    return;
-  }
-  record->ended = true;
-  CompleteEndedWrites();
+  (record == wait_ ? wait_ : writing_) = nullptr;
+  Complete(record);
+  if (!stopping_) IssueQueued();
 }
 
 }  // namespace comms

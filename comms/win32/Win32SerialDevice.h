@@ -11,11 +11,12 @@
 namespace comms {
 
 // A serial device on the Win32 communications API, opened for overlapped I/O with no sharing.
-// Every operation that goes on in the background gets a small record of ours (the system's
+// The system holds at most one write of ours at a time; the writes made meanwhile wait in our
+// own queue, so that a write call on a busy line costs no system call, and the writes end
+// in the order they were made. Every operation gets a small record of ours (the system's
 // OVERLAPPED and the TOverlapped it completes), never a kernel handle: the device's one
-// completion port reports the ends of all of them to one thread that only waits on that port.
-// Writes complete their records in the order they were started, whether the system ended them
-// at once or later and in whatever order their ends are taken from the port.
+// completion port reports the ends to one thread that only waits on that port and hands the
+// next queued write to the system.
 class TWin32SerialDevice final : public TSerialDevice {
  public:
   ~TWin32SerialDevice() override;
@@ -38,7 +39,9 @@ class TWin32SerialDevice final : public TSerialDevice {
   struct TIoRecord {
     OVERLAPPED system{};
     TOverlapped* op = nullptr;
-    bool ended = false;  // the system has ended it; its own TOverlapped may still wait its turn
+    const char* data = nullptr;  // a write's bytes, which stay the caller's
+    uint32_t length = 0;
+    DWORD starter = 0;  // the thread that made a write, whose CancelIo ends it
     DWORD error = 0;
     DWORD count = 0;
     uint32_t* mask = nullptr;  // where a line-event wait reports its events
@@ -50,9 +53,13 @@ class TWin32SerialDevice final : public TSerialDevice {
   friend std::unique_ptr<TSerialDevice> OpenSerialDevice(const std::string& path, int& error);
   TWin32SerialDevice(HANDLE file, HANDLE port);
 
+  int Issue(TIoRecord* record);
+  void IssueQueued();
+  template <typename Predicate>
+  void EndQueued(Predicate which);
+  int CancelSystemIo(TIoRecord& record);
   void Link(TIoRecord* record);
   void Unlink(TIoRecord* record);
-  void CompleteEndedWrites();
   static void Complete(TIoRecord* record);
   void Run();
   void Ended(OVERLAPPED* system, DWORD error, DWORD count);
@@ -61,9 +68,10 @@ class TWin32SerialDevice final : public TSerialDevice {
   HANDLE port_;  // the completion port, which the file is bound to
 
   std::mutex mutex_;
-  TIoRecord* first_ = nullptr;  // the writes not yet completed, oldest first
+  TIoRecord* writing_ = nullptr;  // the write in the system's hands
+  TIoRecord* first_ = nullptr;    // the writes that wait for it, oldest first
   TIoRecord* last_ = nullptr;
-  TIoRecord* wait_ = nullptr;  // the line-event wait in progress
+  TIoRecord* wait_ = nullptr;  // the line-event wait in the system's hands
   bool stopping_ = false;
 
   std::thread completions_;

@@ -6,9 +6,12 @@ ORVENTO_JOBS="${ORVENTO_JOBS:-2}"
 
 ORVENTO_PACKAGES=(
   build-essential cmake pkg-config ccache
-  qt6-base-dev libgl-dev fonts-dejavu-core
+  qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation2
+  clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
+  librsvg2-bin icoutils lintian desktop-file-utils appstream
+  libhamlib-utils
 )
 
 log() { printf '==> %s\n' "$*" >&2; }
@@ -32,10 +35,18 @@ ensure_packages() {
     "${missing[@]}" >/dev/null
 }
 
-# configure_and_build DIR [cmake options...]
+# configure_and_build DIR [cmake options...]: builds every target.
 configure_and_build() {
   local dir="$1"
   shift
+  configure_and_build_target "$dir" all "$@"
+}
+
+# configure_and_build_target DIR TARGET [cmake options...]
+configure_and_build_target() {
+  local dir="$1"
+  local target="$2"
+  shift 2
   local output="$ORVENTO_ROOT/$dir/build.log"
   log "building $dir"
   mkdir -p "$ORVENTO_ROOT/$dir"
@@ -43,10 +54,49 @@ configure_and_build() {
   # Trees of one checkout (and worktrees beside it) share compiled objects.
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   if ! { cmake -S "$ORVENTO_ROOT" -B "$ORVENTO_ROOT/$dir" "${launcher[@]}" "$@" &&
-    cmake --build "$ORVENTO_ROOT/$dir" -j "$ORVENTO_JOBS"; } >"$output" 2>&1; then
+    cmake --build "$ORVENTO_ROOT/$dir" --target "$target" -j "$ORVENTO_JOBS"; } >"$output" 2>&1; then
     cat "$output" >&2
     log "build of $dir failed"
     return 1
   fi
   grep -E 'warning:' "$output" >&2 || true
+}
+
+# The fuzzers of fuzz/, built by clang with the test builds' sanitizers into build-fuzz/.
+build_fuzzers() {
+  configure_and_build_target build-fuzz fuzzers -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ -DORVENTO_BUILD_FUZZ=ON -DORVENTO_BUILD_TESTS=OFF \
+    -DORVENTO_BUILD_BENCH=OFF \
+    "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+}
+
+# run_fuzzers SECONDS: runs each fuzzer (one per seed folder fuzz/corpus/<target>) for that
+# long, with the dictionary fuzz/<target>.dict when there is one. Inputs that reach new code collect in build-fuzz/corpus/<target>; an input that
+# breaks a rule is kept as build-fuzz/findings/<target>-crash-... and fails the run.
+run_fuzzers() {
+  local seconds="$1"
+  local failed=()
+  local seeds name dictionary
+  for seeds in "$ORVENTO_ROOT"/fuzz/corpus/*/; do
+    name="$(basename "$seeds")"
+    dictionary=()
+    [ -e "$ORVENTO_ROOT/fuzz/$name.dict" ] && dictionary=(-dict="$ORVENTO_ROOT/fuzz/$name.dict")
+    log "fuzzing $name for ${seconds}s"
+    mkdir -p "$ORVENTO_ROOT/build-fuzz/corpus/$name" "$ORVENTO_ROOT/build-fuzz/findings"
+    if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+      LSAN_OPTIONS="suppressions=$ORVENTO_ROOT/scripts/lib/lsan.supp:print_suppressions=0" \
+      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      "$ORVENTO_ROOT/build-fuzz/fuzz/$name" "${dictionary[@]}" -max_total_time="$seconds" -timeout=30 \
+      -print_final_stats=1 -artifact_prefix="$ORVENTO_ROOT/build-fuzz/findings/$name-" \
+      "$ORVENTO_ROOT/build-fuzz/corpus/$name" "$seeds" \
+      >"$ORVENTO_ROOT/build-fuzz/$name.log" 2>&1; then
+      tail -n 40 "$ORVENTO_ROOT/build-fuzz/$name.log" >&2
+      failed+=("$name")
+    fi
+    grep -E '^stat::number_of_executed_units' "$ORVENTO_ROOT/build-fuzz/$name.log" >&2 || true
+  done
+  [ "${#failed[@]}" -eq 0 ] || {
+    log "rules broken in: ${failed[*]}"
+    return 1
+  }
 }

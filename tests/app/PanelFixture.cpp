@@ -18,14 +18,27 @@ void PanelTest::MapPort(const std::string& com, const std::string& device) {
   settings_.Replace("Ports", ports_);
 }
 
-void PanelTest::StoreFormular(const std::string& lines) {
+namespace {
+
+// "name=text" lines as values.
+TTestSettings::TValues Values(const std::string& lines) {
   TTestSettings::TValues values;
   std::istringstream text(lines);
   for (std::string line; std::getline(text, line);) {
     const auto equals = line.find('=');
     values[line.substr(0, equals)] = line.substr(equals + 1);
   }
-  settings_.Replace("Formular", values);
+  return values;
+}
+
+}  // namespace
+
+void PanelTest::StoreFormular(const std::string& lines) {
+  settings_.Replace("Formular", Values(lines));
+}
+
+void PanelTest::StoreRemote(const std::string& lines) {
+  settings_.Replace("Remote", Values(lines));
 }
 
 void PanelTest::PutLabelFile(const std::string& content) {

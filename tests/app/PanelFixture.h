@@ -6,6 +6,7 @@
 #include <QTest>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "app/Form1.h"
@@ -27,6 +28,8 @@ class PanelTest : public ::testing::Test {
   void MapPort(const std::string& com, const std::string& device);
   // "name=text" lines that the "Formular" subkey holds from now on, and only they.
   void StoreFormular(const std::string& lines);
+  // Likewise for the "Remote" subkey.
+  void StoreRemote(const std::string& lines);
   void PutLabelFile(const std::string& content);
   TTestSettings::TValues Stored(const std::string& subkey) const {
     return settings_.Values(subkey);
@@ -55,3 +58,9 @@ class PanelTest : public ::testing::Test {
  private:
   TTestSettings::TValues ports_;
 };
+
+// Readable failure messages for Qt values.
+inline void PrintTo(const QRect& rect, std::ostream* out) {
+  *out << "(" << rect.x() << ", " << rect.y() << ", " << rect.width() << " x " << rect.height()
+       << ")";
+}

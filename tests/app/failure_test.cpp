@@ -78,6 +78,19 @@ TEST_F(PanelTest, SelectingWithoutAPortMovesOnlyTheIndexAndAPortChangeRecovers) 
   EXPECT_EQ(panel.FrekvL->text(), "137,70 MHz");
 }
 
+TEST_F(PanelTest, AFailedWriteFromTheDialMovesTheIndexAndTheDialButNotTheLampsOrTheDisplay) {
+  TForm1& panel = Start();
+  ASSERT_EQ(receiver.Read(2), "F3");
+  receiver.CloseMaster();
+  panel.Knob1->setFocus();
+  QTest::keyClick(panel.Knob1, Qt::Key_Up);
+  EXPECT_EQ(Reports(), Reported{"Operation failed: 5."});
+  EXPECT_EQ(panel.ChannelIndex, 1);
+  EXPECT_EQ(panel.Knob1->Position(), 1);
+  EXPECT_EQ(RedLamps(), std::vector<QString>{"F3S"});
+  EXPECT_EQ(panel.FrekvL->text(), "137,50 MHz");
+}
+
 TEST_F(PanelTest, ReceiverThatVanishesIsReportedAndTheSamePortRecoversWhenItIsBack) {
   TTestPty line;
   const std::string link = programDir + "/receiver-link";

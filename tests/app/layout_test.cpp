@@ -1,9 +1,12 @@
 // One bank or two, decided by the channel-label file beside the program.
+#include <QFontInfo>
 #include <QLabel>
+#include <QPainter>
 #include <filesystem>
 
 #include "knob/Knob.h"
 #include "tests/app/PanelFixture.h"
+#include "ui/FittingLabel.h"
 #include "ui/RadioGroup.h"
 
 namespace {
@@ -74,6 +77,82 @@ TEST_F(PanelTest, TheLabelFileLabelsTheSecondBank) {
   Click(panel.MBt[5]);
   EXPECT_EQ(receiver.Read(4), "M5M5");
   EXPECT_EQ(panel.FrekvL->text(), "137,9125 MHz");
+}
+
+// The columns of an image that hold anything but the background colour, first to last.
+std::pair<int, int> InkColumns(const QImage& image, QRgb background) {
+  int first = image.width();
+  int last = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixel(x, y) == background) continue;
+      first = std::min(first, x);
+      last = std::max(last, x);
+    }
+  }
+  return {first, last};
+}
+
+// The width of a text's ink when drawn in `font` with nothing in the way.
+int InkWidth(const QString& text, const QFont& font) {
+  QImage image(QFontMetrics(font).horizontalAdvance(text) + 200, 200, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  QPainter painter(&image);
+  painter.setFont(font);
+  painter.setPen(Qt::yellow);
+  painter.drawText(image.rect(), Qt::AlignCenter, text);
+  painter.end();
+  const auto [first, last] = InkColumns(image, qRgb(0, 0, 0));
+  return last - first + 1;
+}
+
+TEST_F(PanelTest, TheDisplayShowsTheWidestFrequencyWholeInAnyFont) {
+  // Liberation Sans has Arial's widths, which the display was laid out for; DejaVu Sans is a
+  // common fallback and much wider.
+  const struct {
+    bool secondBank;
+    const char* family;
+    bool designSize;
+  } cases[] = {
+      {true, "Liberation Sans", true},
+      {false, "Liberation Sans", true},
+      {true, "DejaVu Sans", false},
+      {false, "DejaVu Sans", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.family) + (c.secondBank ? ", two banks" : ", one bank"));
+    std::filesystem::remove(programDir + "/Orvento.dat");
+    if (c.secondBank) PutLabelFile("[frekvence]\n");
+    TForm1& panel = Start();
+    auto* display = qobject_cast<ui::TFittingLabel*>(panel.FrekvL);
+    ASSERT_NE(display, nullptr);
+    QFont font = display->font();
+    font.setFamily(c.family);
+    ASSERT_EQ(QFontInfo(font).family(), c.family) << "the font is not installed";
+    display->setFont(font);
+    Click(panel.FBt[5]);
+    ASSERT_EQ(display->text(), "137,9125 MHz");
+
+    EXPECT_EQ(display->ShownFont().pixelSize() == 53, c.designSize);
+    const QImage shown = display->grab().toImage();
+    const auto [first, last] = InkColumns(shown, qRgb(0, 0, 0));
+    EXPECT_GT(first, 0) << "cut on the left";
+    EXPECT_LT(last, shown.width() - 1) << "cut on the right";
+    EXPECT_NEAR(last - first + 1, InkWidth(display->text(), display->ShownFont()), 1)
+        << "the whole text is drawn";
+    Stop();
+  }
+}
+
+TEST_F(PanelTest, WithTwoBanksTheLinkIsCentredOnTheDesignedWidthNotTheRestoredOne) {
+  PutLabelFile("[frekvence]\n");
+  StoreFormular("Width=600\n");
+  TForm1& panel = Start();
+  ASSERT_EQ(panel.width(), 600);
+  const int labelWidth = panel.VelkorL->width();
+  EXPECT_EQ(panel.VelkorL->x(), (522 - labelWidth) / 2);
+  EXPECT_NE(panel.VelkorL->x(), (600 - labelWidth) / 2);
+  EXPECT_EQ(panel.VelkorL->y(), 456);
 }
 
 TEST_F(PanelTest, TabVisitsTheControlsInTheDesignedOrder) {

@@ -1,31 +1,49 @@
-// Choosing among the ports, each with a receiver of its own.
+// Choosing among the ports, each with a receiver of its own, and which ports start-up opens,
+// as the pseudo-terminals see it.
 #include <QAbstractButton>
 
 #include "tests/app/PanelFixture.h"
+#include "tests/support/OpenWatch.h"
 #include "tests/support/TestPty.h"
 #include "ui/RadioGroup.h"
 
 namespace {
 
+TEST_F(PanelTest, StartUpOpensTheStoredPortThenClosesAndOpensItAgain) {
+  TOpenWatch opens(receiver.Device());
+  Start();
+  EXPECT_EQ(opens.Events(), (std::vector<std::string>{"open", "close", "open"}));
+  EXPECT_EQ(receiver.Read(2), "F3");
+}
+
 TEST_F(PanelTest, StoredPortIndexChoosesThePortAndIsLimited) {
   TTestPty fourth;
   MapPort("COM4", fourth.Path());
+  using Events = std::vector<std::string>;
+  const Events reopened = {"open", "close", "open"};
   const struct {
     const char* stored;
     int item;
     comms::TPortType port;
+    Events first, last;  // what COM1 and COM4 see
   } cases[] = {
-      {"port=7\n", 3, comms::COM4},   {"port=3\n", 3, comms::COM4},
-      {"port=-1\n", -1, comms::COM1}, {"port=-5\n", -1, comms::COM1},
-      {"port=abc\n", 0, comms::COM1},
+      {"port=7\n", 3, comms::COM4, {}, reopened},
+      {"port=3\n", 3, comms::COM4, {}, reopened},
+      // No item chosen: only the start-up's own opening, of the designed COM1.
+      {"port=-1\n", -1, comms::COM1, {"open"}, {}},
+      {"port=-5\n", -1, comms::COM1, {"open"}, {}},
+      {"port=abc\n", 0, comms::COM1, reopened, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
     StoreFormular(c.stored);
+    TOpenWatch first(receiver.Device());
+    TOpenWatch last(fourth.Path());
     TForm1& panel = Start();
+    EXPECT_EQ(first.Events(), c.first);
+    EXPECT_EQ(last.Events(), c.last);
     EXPECT_EQ(panel.PortyRG->ItemIndex(), c.item);
     EXPECT_EQ(panel.ComPort.Port(), c.port);
-    EXPECT_TRUE(panel.ComPort.Connected());
     EXPECT_EQ(c.port == comms::COM4 ? fourth.Read(2) : receiver.Read(2), "F3");
     Stop();
   }

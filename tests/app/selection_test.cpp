@@ -140,6 +140,32 @@ TEST_F(PanelTest, DownOnTheDialRightAfterStartSelectsChannelZero) {
   EXPECT_EQ(RedLamps(), Lamps{"F0S"});
 }
 
+TEST_F(PanelTest, EnterAndSpaceClickTheFocusedButton) {
+  TForm1& panel = Start();
+  ASSERT_EQ(receiver.Read(2), "F3");
+  const struct {
+    const char* control;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* written;
+  } cases[] = {
+      {"F1Bt", Qt::Key_Return, Qt::NoModifier, "F1F1"},
+      {"F7Bt", Qt::Key_Enter, Qt::KeypadModifier, "F7F7"},
+      {"UpBt", Qt::Key_Space, Qt::NoModifier, "F8F8"},
+      {"DownBt", Qt::Key_Return, Qt::NoModifier, "F7F7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    QWidget* button = Control(panel, c.control);
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, c.key, c.modifiers);
+    EXPECT_EQ(receiver.Read(4), c.written);
+  }
+  QTest::keyClick(panel.FBt[2], Qt::Key_Return, Qt::ControlModifier);
+  Click(panel.FBt[4]);
+  EXPECT_EQ(receiver.Read(4), "F4F4") << "Ctrl+Enter is no click";
+}
+
 TEST_F(PanelTest, TheLinkLabelOpensTheInformationPage) {
   TForm1& panel = Start();
   std::vector<QString> opened;

@@ -35,7 +35,8 @@ TEST_F(PanelTest, StoredBoundsAreReadBackWithTheirRulesAndMinimums) {
       {false, "Width=450\n", {200, 111, 450, 512}},
       {false, "Top=0x1F\nLeft=$1f\n", {31, 31, 522, 512}},
       {false, "Top= 42\nLeft=42 \n", {200, 42, 522, 512}},
-      {false, "Top=abc\nLeft=-20\nWidth=4294967296\n", {-20, 111, 522, 512}},
+      // Read back as -20, then moved onto the screen.
+      {false, "Top=abc\nLeft=-20\nWidth=4294967296\n", {0, 111, 522, 512}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);

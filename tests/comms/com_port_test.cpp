@@ -85,22 +85,6 @@ TEST_F(ComPortTest, DataBitsAreKeptWithinFiveToEight) {
   }
 }
 
-TEST_F(ComPortTest, AssigningSettingsObjectsCopiesTheirValues) {
-  TFlowControl flow;
-  flow.XonXoffIn = true;
-  flow.ControlRts = rtsToggle;
-  port_.SetFlowControl(flow);
-  flow.XonXoffIn = false;
-  EXPECT_TRUE(port_.FlowControl().XonXoffIn);
-  EXPECT_EQ(port_.FlowControl().ControlRts, rtsToggle);
-
-  TComTimeouts timeouts;
-  timeouts.WrTotalTOConstant = 7;
-  port_.SetTimeouts(timeouts);
-  timeouts.WrTotalTOConstant = 8;
-  EXPECT_EQ(port_.Timeouts().WrTotalTOConstant, 7);
-}
-
 TEST_F(ComPortTest, PortNamesAndTheirOwnDevices) {
   const char* names[] = {"COM1", "COM2", "COM3", "COM4"};
   const char* devices[] = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
@@ -181,13 +165,19 @@ TEST_F(ComPortTest, SettingsReachTheLineOnlyAtTheNextOpen) {
   port_.Open();
   port_.SetBaudRate(br115200);
   port_.SetStopBits(sbTwoStopBits);
+  TFlowControl flow;
+  flow.XonXoffIn = true;
+  port_.SetFlowControl(flow);
+  flow.XonXoffIn = false;  // the port took a copy: this reaches nothing
   termios line = pty_.LineSettings();
   EXPECT_EQ(cfgetospeed(&line), B1200);
   EXPECT_EQ(line.c_cflag & CSTOPB, 0u);
+  EXPECT_EQ(line.c_iflag & IXOFF, 0u);
   port_.Open();
   line = pty_.LineSettings();
   EXPECT_EQ(cfgetospeed(&line), B115200);
   EXPECT_EQ(line.c_cflag & CSTOPB, tcflag_t{CSTOPB});
+  EXPECT_EQ(line.c_iflag & IXOFF, tcflag_t{IXOFF});
 }
 
 struct TRefusedCase {

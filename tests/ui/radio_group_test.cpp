@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
@@ -61,6 +63,33 @@ TEST_F(RadioGroupTest, ClickOnAnotherItemNotifiesButOnTheChosenOneDoesNothing) {
   EXPECT_EQ(notified, (std::vector<int>{1, 2, 3}));
 }
 
+TEST(RadioGroupFocus, TabbedToTheChosenItemOrElseTheFirstShowsTheFocus) {
+  QWidget window;
+  auto* before = new QPushButton("before", &window);
+  auto* group = new ui::TRadioGroup(&window);
+  group->setGeometry(0, 30, 81, 161);
+  group->SetItems({"COM1", "COM2", "COM3", "COM4"});
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  const auto looks = [group] {
+    std::vector<QImage> items;
+    for (auto* item : group->findChildren<QRadioButton*>()) items.push_back(item->grab().toImage());
+    return items;
+  };
+  for (const int chosen : {-1, 2}) {
+    SCOPED_TRACE(chosen);
+    group->SetItemIndex(chosen);
+    before->setFocus();
+    const std::vector<QImage> unfocused = looks();
+    QTest::keyClick(&window, Qt::Key_Tab);
+    ASSERT_TRUE(group->hasFocus());
+    const std::vector<QImage> focused = looks();
+    const int showing = chosen < 0 ? 0 : chosen;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(focused[i] != unfocused[i], i == showing) << i;
+  }
+}
+
 TEST_F(RadioGroupTest, ExceptionFromTheHandlerIsReportedAndTheNewIndexStays) {
   ui::RecordingReporter reporter;
   group.OnClick = [](QObject*) { throw platform::Exception("Unable to open com port: 2"); };
@@ -75,6 +104,9 @@ TEST(TextFromBytes, Utf8WhenValidElseWindows1250) {
   EXPECT_EQ(ui::TextFromBytes("\x80\xE8\x9A"),
             QString::fromUtf8("\xE2\x82\xAC\xC4\x8D\xC5\xA1"));  // invalid UTF-8: cp1250
   EXPECT_EQ(ui::TextFromBytes(std::string_view("a\0b", 3)), QString(QChar('a')) + QChar(0) + 'b');
+  EXPECT_EQ(ui::TextFromBytes("\xEF\xBB\xBF"
+                              "a"),
+            QString(QChar(0xFEFF)) + 'a');  // a mark is kept
 }
 
 }  // namespace

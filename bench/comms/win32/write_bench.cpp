@@ -1,8 +1,6 @@
 // WriteStr(..., false) on the Win32 device, and what unwaited writes cost, on the receiver
 // simulator's line under wine (see CMakeLists.txt). Prints its figures.
 #include <windows.h>
-// After <windows.h>, whose types it uses.
-#include <psapi.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "HeapCount.h"
 #include "comms/ComPort.h"
 #include "tests/support/DeviceMap.h"
 #include "tests/support/win32/ReceiverLine.h"
@@ -26,13 +25,6 @@ DWORD Handles() {
   DWORD count = 0;
   ::GetProcessHandleCount(::GetCurrentProcess(), &count);
   return count;
-}
-
-size_t PrivateBytes() {
-  PROCESS_MEMORY_COUNTERS_EX counters{};
-  ::GetProcessMemoryInfo(::GetCurrentProcess(),
-                         reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
-  return counters.PrivateUsage;
 }
 
 // The line stays full: the receiver reads nothing, and one write larger than the terminal's
@@ -90,10 +82,10 @@ void RecordCost(const TReceiverLine& line, bool stalled) {
   if (stalled) line.Pause();
   TOpenPort open(line);
   if (stalled) FillLine(open.port);
-  const size_t bytesBefore = PrivateBytes();
+  const size_t bytesBefore = HeapInUse();
   const DWORD handlesBefore = Handles();
   for (int i = 0; i < kWrites; ++i) open.port.WriteStr("F7", false);
-  const double bytes = static_cast<double>(PrivateBytes() - bytesBefore) / kWrites;
+  const double bytes = static_cast<double>(HeapInUse() - bytesBefore) / kWrites;
   const double handles = (static_cast<double>(Handles()) - handlesBefore) / kWrites;
   std::printf("%d unwaited writes, %s: %.1f bytes and %.5f handles a record\n", kWrites,
               stalled ? "all waiting in the device" : "the receiver reading them", bytes, handles);

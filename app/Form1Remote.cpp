@@ -1,0 +1,52 @@
+// Remote control: the settings that switch it on, and the channel operations it uses.
+#include <QPushButton>
+#include <algorithm>
+
+#include "app/ChannelCaption.h"
+#include "app/Form1.h"
+#include "app/SettingsKey.h"
+#include "platform/SettingsStore.h"
+#include "remote/ListenAddress.h"
+#include "remote/Server.h"
+#include "ui/ExceptionReport.h"
+
+namespace {
+
+constexpr const char* kRemoteSection = "Remote";
+// Wide enough for a tracker's Doppler updates of a few kHz, narrower than the channel spacing.
+constexpr std::int32_t kDefaultToleranceHz = 25000;
+
+}  // namespace
+
+void TForm1::StartRemoteControl() {
+  const auto store = platform::OpenSettingsStore(kSettingsKey);
+  const auto address = remote::ParseListenAddress(store->ReadString(kRemoteSection, "Listen", ""));
+  if (!address) return;
+  const std::int32_t toleranceHz =
+      std::max(0, store->ReadInteger(kRemoteSection, "Tolerance", kDefaultToleranceHz));
+  auto server = std::make_unique<remote::TServer>(*this, toleranceHz);
+  server->Listen(*address);
+  RemoteServer = std::move(server);
+}
+
+QPushButton* TForm1::ChannelButton(int channel) const {
+  return channel <= 9 ? FBt[channel] : MBt[channel - 10];
+}
+
+remote::TChannelFrequencies TForm1::ChannelFrequencies() const {
+  const int channels = MBt[0]->isHidden() ? 10 : 20;
+  remote::TChannelFrequencies frequencies;
+  for (int channel = 0; channel < channels; ++channel) {
+    frequencies.push_back(FrequencyHz(FrequencyText(ChannelButton(channel)->text())));
+  }
+  return frequencies;
+}
+
+bool TForm1::ChooseChannel(int channel) {
+  bool chosen = false;
+  ui::Guard([&] {
+    F1BtClick(ChannelButton(channel));
+    chosen = true;
+  });
+  return chosen;
+}

@@ -1,0 +1,6 @@
+// On Windows the channel-label file lies only beside the program.
+#include "app/LabelFolders.h"
+
+std::vector<std::filesystem::path> LabelFileFolders() {
+  return {};
+}

@@ -1,0 +1,36 @@
+# The Debian package that `cpack -G DEB` makes from the install rules (see scripts/package).
+if(NOT LINUX)
+  return()
+endif()
+
+execute_process(COMMAND dpkg --print-architecture
+  OUTPUT_VARIABLE ORVENTO_DEB_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${ORVENTO_PACKAGE})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${ORVENTO_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "panel that tunes a radio receiver over a serial line")
+# Debian shows the description as it stands: lines of at most 80 characters.
+set(CPACK_PACKAGE_DESCRIPTION
+  "A small desktop panel that tunes an external radio receiver over an RS-232
+line: twenty channel buttons in two banks, a lamp beside each, a frequency
+display, step buttons, a rotary dial and a choice of serial port. Every
+selection sends the channel's two-character command to the receiver at
+1200 baud without blocking the window.
+
+A receiver simulator on a pseudo-terminal comes with it, so that the panel
+can be tried without a receiver.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME Orvento_${PROJECT_VERSION}_${ORVENTO_DEB_ARCHITECTURE}.deb)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${ORVENTO_DEB_ARCHITECTURE})
+set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://orvento.example.org/)
+# Libraries come from the binaries; what no binary shows is named here: the font the frequency
+# display asks for ("Arial", which Liberation Sans stands in for metrically), the icon theme
+# the desktop looks the icon up in, and Qt's platform plugins, which Qt loads only at run time.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, hicolor-icon-theme, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)
