@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/win32/WideText.h"
+
 namespace comms {
 namespace {
 
@@ -10,21 +12,12 @@ int Outcome(BOOL succeeded) {
   return succeeded ? 0 : static_cast<int>(::GetLastError());
 }
 
-std::wstring Widened(const std::string& text) {
-  if (text.empty()) return {};
-  const int length =
-      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                        length);
-  return wide;
-}
-
 // "COM12" names a device only in the device namespace: a plain name is looked for there,
 // since ports above COM9 are not reachable otherwise. A path already in some namespace
-// ("\\.\COM5", "\\?\...") is kept as it is.
+// ("\\.\COM5", "\\?\...") is kept as it is. Paths are the system's 8-bit text, as the
+// settings store reads them.
 std::wstring DeviceName(const std::string& path) {
-  const std::wstring wide = Widened(path);
+  const std::wstring wide = platform::Widen(path);
   return wide.starts_with(L"\\\\") ? wide : L"\\\\.\\" + wide;
 }
 

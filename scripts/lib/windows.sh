@@ -51,6 +51,7 @@ ensure_windows_qt() {
 # boot_wine_prefix: creates or updates the prefix and waits until wine is idle in it.
 boot_wine_prefix() {
   log "wine prefix $WINEPREFIX"
+  mkdir -p "$(dirname "$WINEPREFIX")"
   wineboot -i >/dev/null 2>&1
   wineserver -w
 }

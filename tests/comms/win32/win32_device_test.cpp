@@ -97,6 +97,19 @@ TEST_F(Win32DeviceTest, F3ReachesTheReceiverWithTheLineSettingsOfTheControlBlock
   }
 }
 
+// The port map may name a port plainly or in the device namespace, where ports above COM9
+// must be named.
+TEST_F(Win32DeviceTest, PlainAndDeviceNamespaceNamesReachTheSamePort) {
+  for (const std::string& name : {line_->Port(), "\\\\.\\" + line_->Port()}) {
+    ports_.Map(COM1, name);
+    const size_t mark = line_->Mark();
+    port_.Open();
+    EXPECT_EQ(port_.WriteStr("F5", true), 2) << name;
+    EXPECT_TRUE(line_->WaitForLog("F5  137,9125 MHz", mark)) << name;
+    port_.Close();
+  }
+}
+
 TEST_F(Win32DeviceTest, UnwaitedWritesArriveInTheOrderTheyWereMade) {
   port_.Open();
   const size_t mark = line_->Mark();
@@ -162,6 +175,25 @@ TEST_F(Win32DeviceTest, AVanishedReceiverFailsWritesAndReopeningAfterItIsBackRec
   for (const std::string& failure : failures) std::printf("reopen: %s\n", failure.c_str());
   EXPECT_EQ(port_.WriteStr("F7", true), 2);
   EXPECT_TRUE(line_->WaitForLog("F7  137,70 MHz", mark)) << line_->Log();
+}
+
+// Close cancels the writes in progress, the one in the system's hands and those queued
+// behind it: none of them reaches the line afterwards, and the port opens again.
+TEST_F(Win32DeviceTest, ClosingWithWritesInProgressEndsThemUnsent) {
+  port_.Open();
+  line_->Pause();
+  std::string filler;
+  for (int i = 0; i < 64 * 1024; ++i) filler += "F0";
+  EXPECT_EQ(port_.WriteStr(filler, false), -1);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(port_.WriteStr("F1", false), -1);
+  const size_t mark = line_->Mark();
+  port_.Close();
+  EXPECT_FALSE(port_.IsPending());
+  line_->Resume();
+  port_.Open();
+  EXPECT_EQ(port_.WriteStr("F8", true), 2);
+  EXPECT_TRUE(line_->WaitForLog("F8  137,80 MHz", mark));
+  EXPECT_EQ(line_->Log().find("F1  137,10 MHz", mark), std::string::npos);
 }
 
 // The device's own records, on a line whose receiver reads nothing: every write stays in
