@@ -146,6 +146,10 @@ bool TScratchRegistryKey::Exists(const std::string& subkey) const {
   return KeyExists(subkey.empty() ? key_ : key_ + L"\\" + platform::Widen(subkey));
 }
 
+void TScratchRegistryKey::Clear(const std::string& subkey) const {
+  DeleteKey(key_ + L"\\" + platform::Widen(subkey));
+}
+
 void TScratchRegistryKey::MakeVolatile() const {
   DeleteKey(key_);
   RegCloseKey(CreateSubkey(key_, "", REG_OPTION_VOLATILE));

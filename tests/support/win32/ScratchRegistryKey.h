@@ -32,6 +32,8 @@ class TScratchRegistryKey {
   // subkey is missing.
   std::map<std::string, std::string> Texts(const std::string& subkey) const;
   bool Exists(const std::string& subkey) const;
+  // Deletes the subkey with everything in it.
+  void Clear(const std::string& subkey) const;
 
   // Makes the key again, empty and volatile: a lasting subkey can no longer be created in it.
   void MakeVolatile() const;
