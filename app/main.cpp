@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <memory>
 
 #include "app/Form1.h"
 #include "app/SessionEnd.h"
@@ -8,8 +9,8 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QGuiApplication::setDesktopFileName(ORVENTO_APP_ID);
   ui::ServeMainThreadRequests();
-  TForm1 Form1;
-  CloseOnSessionEnd(&Form1);
-  Form1.show();
+  std::unique_ptr<QWidget> Form1 = std::make_unique<TForm1>();
+  CloseOnSessionEnd(Form1);
+  Form1->show();
   return application.exec();
 }

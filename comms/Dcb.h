@@ -34,11 +34,15 @@ constexpr uint32_t kDcbOutxCtsFlow = 0x0004;
 constexpr uint32_t kDcbOutxDsrFlow = 0x0008;
 constexpr uint32_t kDcbDtrControlShift = 4;
 constexpr uint32_t kDcbDtrControlMask = 0x0030;
+constexpr uint32_t kDcbDsrSensitivity = 0x0040;
+constexpr uint32_t kDcbTxContinueOnXoff = 0x0080;
 constexpr uint32_t kDcbOutX = 0x0100;
 constexpr uint32_t kDcbInX = 0x0200;
+constexpr uint32_t kDcbErrorChar = 0x0400;
 constexpr uint32_t kDcbNull = 0x0800;
 constexpr uint32_t kDcbRtsControlShift = 12;
 constexpr uint32_t kDcbRtsControlMask = 0x3000;
+constexpr uint32_t kDcbAbortOnError = 0x4000;
 
 uint32_t BaudRateValue(TBaudRate rate);
 

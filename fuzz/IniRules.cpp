@@ -1,5 +1,8 @@
 #include "fuzz/IniRules.h"
 
+#include <optional>
+#include <set>
+
 #include "platform/IniFile.h"
 
 namespace fuzz {
@@ -10,19 +13,19 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
+std::string Lower(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return true;
+  return lower;
 }
 
-std::optional<std::string> ExpectedValue(std::string_view text, std::string_view section,
-                                         std::string_view key) {
+TValues ExpectedValues(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  bool inside = false;
+  TValues values;
+  std::set<std::string> sectionsSeen;
+  std::optional<std::string> section;  // while in the first section of its name
   while (!text.empty()) {
     const std::size_t newline = text.find('\n');
     std::string_view line = text.substr(0, newline);
@@ -30,22 +33,24 @@ std::optional<std::string> ExpectedValue(std::string_view text, std::string_view
     if (newline != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
 
     const std::string_view content = Trimmed(line);
-    if (content.starts_with('[') && content.find(']') != std::string_view::npos) {
-      // Only the first section of the name counts: leaving it ends the search.
-      if (inside) return std::nullopt;
-      inside = SameName(Trimmed(content.substr(1, content.find(']') - 1)), section);
+    const std::size_t close = content.find(']');
+    if (content.starts_with('[') && close != std::string_view::npos) {
+      std::string name = Lower(Trimmed(content.substr(1, close - 1)));
+      section = sectionsSeen.insert(name).second ? std::optional(name) : std::nullopt;
       continue;
     }
-    if (!inside || content.empty() || content.starts_with(';') || content.starts_with('[')) {
+    if (!section || content.empty() || content.starts_with(';') || content.starts_with('[')) {
       continue;
     }
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) continue;
-    if (SameName(Trimmed(line.substr(0, equals)), key)) {
-      return std::string(Trimmed(line.substr(equals + 1)).substr(0, platform::kIniMaxValueLength));
-    }
+    values.try_emplace({*section, Lower(Trimmed(line.substr(0, equals)))}, line.substr(equals + 1));
   }
-  return std::nullopt;
+  return values;
+}
+
+std::string ReaderValue(std::string_view written) {
+  return std::string(Trimmed(written).substr(0, platform::kIniMaxValueLength));
 }
 
 }  // namespace fuzz

@@ -1,18 +1,24 @@
 #pragma once
 
-#include <optional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // The profile rules stated plainly, as one pass over the text, for the fuzzers to hold the
 // reader and the writer against.
 namespace fuzz {
 
 std::string_view Trimmed(std::string_view text);
-bool SameName(std::string_view a, std::string_view b);
+std::string Lower(std::string_view name);
 
-// What reading key in section should give: the trimmed value, cut to the longest value.
-std::optional<std::string> ExpectedValue(std::string_view text, std::string_view section,
-                                         std::string_view key);
+// Every value the text gives, by section and key name in lower case: only the first section
+// of a name counts, and in it the first key of a name. A value is everything after '=', as
+// written.
+using TValues = std::map<std::pair<std::string, std::string>, std::string>;
+TValues ExpectedValues(std::string_view text);
+
+// What the reader hands out for a value as written: trimmed and cut to the longest value.
+std::string ReaderValue(std::string_view written);
 
 }  // namespace fuzz

@@ -40,10 +40,11 @@ void CheckLines(std::string_view text, const platform::TIniText& parsed) {
   FUZZ_CHECK(rest.empty());
 }
 
-void CheckLookup(std::string_view text, const platform::TIniText& parsed, std::string_view section,
-                 std::string_view key) {
+void CheckLookup(const fuzz::TValues& expected, const platform::TIniText& parsed,
+                 std::string_view section, std::string_view key) {
+  const auto found = expected.find({fuzz::Lower(section), fuzz::Lower(key)});
   const std::optional<std::string_view> value = platform::ReadProfileValue(parsed, section, key);
-  FUZZ_CHECK(value == fuzz::ExpectedValue(text, section, key));
+  FUZZ_CHECK(found == expected.end() ? !value : value == fuzz::ReaderValue(found->second));
 }
 
 }  // namespace
@@ -63,8 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       names.push_back(line.Name);
     }
   }
+  const fuzz::TValues expected = fuzz::ExpectedValues(text);
   for (const std::string_view section : sections) {
-    for (const std::string_view key : keys) CheckLookup(text, parsed, section, key);
+    for (const std::string_view key : keys) CheckLookup(expected, parsed, section, key);
   }
   return 0;
 }

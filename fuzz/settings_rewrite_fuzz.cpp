@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "fuzz/Check.h"
 #include "fuzz/IniRules.h"
@@ -77,24 +76,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string after = platform::TIniText(before).WithValue(section, key, written);
 
   FUZZ_CHECK(StoredInteger(after, section, key) == value);
-  FUZZ_CHECK(fuzz::ExpectedValue(after, section, key) == written);
   CheckOnlyOneLineChanged(before, after);
 
-  // Every other name reads as it did.
-  const platform::TIniText parsedBefore(before);
-  std::vector<std::string_view> sections{section};
-  std::vector<std::string_view> keys{key};
-  for (const TIniLine& line : parsedBefore.Lines()) {
-    if (line.Kind == TIniLine::TKind::Section && sections.size() < 8) sections.push_back(line.Name);
-    if (line.Kind == TIniLine::TKind::Entry && keys.size() < 8) keys.push_back(line.Name);
-  }
-  for (const std::string_view s : sections) {
-    for (const std::string_view k : keys) {
-      if (fuzz::SameName(s, section) && fuzz::SameName(k, key)) continue;
-      FUZZ_CHECK(fuzz::ExpectedValue(after, s, k) == fuzz::ExpectedValue(before, s, k));
-      FUZZ_CHECK(StoredInteger(after, s, k) == StoredInteger(before, s, k));
-    }
-  }
+  // The value reads back as written, after the layout's spaces, and every other value of the
+  // file reads as it did.
+  fuzz::TValues valuesBefore = fuzz::ExpectedValues(before);
+  fuzz::TValues valuesAfter = fuzz::ExpectedValues(after);
+  const auto stored = valuesAfter.find({fuzz::Lower(section), fuzz::Lower(key)});
+  FUZZ_CHECK(stored != valuesAfter.end());
+  std::string_view storedValue = stored->second;
+  storedValue.remove_prefix(std::min(storedValue.find_first_not_of(' '), storedValue.size()));
+  FUZZ_CHECK(storedValue == written);
+  valuesAfter.erase(stored);
+  valuesBefore.erase({fuzz::Lower(section), fuzz::Lower(key)});
+  FUZZ_CHECK(valuesAfter == valuesBefore);
 
   FUZZ_CHECK(platform::TIniText(after).WithValue(section, key, written) == after);
   return 0;

@@ -20,7 +20,8 @@ void ForwardSignal(int) {
 
 // A request to terminate (SIGTERM, SIGINT, SIGHUP: logout, Ctrl+C, kill) reaches the event loop
 // through a socket pair, since a signal handler may do nothing but write a byte.
-void CloseOnSessionEnd(QWidget* window) {
+void CloseOnSessionEnd(std::unique_ptr<QWidget>& owned) {
+  QWidget* window = owned.get();
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
   auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, window);
   QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {

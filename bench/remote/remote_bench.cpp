@@ -24,8 +24,8 @@
 
 #include "app/Form1.h"
 #include "remote/Server.h"
-#include "tests/support/TempConfig.h"
 #include "tests/support/TestPty.h"
+#include "tests/support/posix/TempConfigHome.h"
 #include "ui/MainThreadRequests.h"
 
 namespace {

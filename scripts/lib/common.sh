@@ -64,7 +64,7 @@ configure_and_build_target() {
 
 # The fuzzers of fuzz/, built by clang with the test builds' sanitizers into build-fuzz/.
 build_fuzzers() {
-  configure_and_build_target build-fuzz fuzzers -DCMAKE_BUILD_TYPE=Debug \
+  configure_and_build_target build-fuzz fuzzers -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DORVENTO_BUILD_FUZZ=ON -DORVENTO_BUILD_TESTS=OFF \
     -DORVENTO_BUILD_BENCH=OFF \
     "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"

@@ -1,53 +1,48 @@
 #include "tests/app/PanelFixture.h"
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "app/Colours.h"
 
-PanelTest::PanelTest()
-    : configHome(configHome_.Root().string()), programDir(programFolder_.Path().string()) {
-  MapPort("COM1", receiver.Path());
+PanelTest::PanelTest() : programDir(programFolder_.Path().string()) {
+  MapPort("COM1", receiver.Device());
 }
 
 PanelTest::~PanelTest() {
   form.reset();
 }
 
-void PanelTest::MapPort(const std::string& com, const std::string& path) {
-  ports_[com] = path;
-  WriteSettings();
+void PanelTest::MapPort(const std::string& com, const std::string& device) {
+  ports_[com] = device;
+  settings_.Replace("Ports", ports_);
 }
 
+namespace {
+
+// "name=text" lines as values.
+TTestSettings::TValues Values(const std::string& lines) {
+  TTestSettings::TValues values;
+  std::istringstream text(lines);
+  for (std::string line; std::getline(text, line);) {
+    const auto equals = line.find('=');
+    values[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  return values;
+}
+
+}  // namespace
+
 void PanelTest::StoreFormular(const std::string& lines) {
-  formular_ = lines;
-  WriteSettings();
+  settings_.Replace("Formular", Values(lines));
 }
 
 void PanelTest::StoreRemote(const std::string& lines) {
-  remote_ = lines;
-  WriteSettings();
-}
-
-void PanelTest::WriteSettings() const {
-  std::filesystem::create_directories(configHome_.SettingsFolder());
-  std::ofstream file(configHome_.SettingsFile());
-  file << "[Ports]\n";
-  for (const auto& [com, path] : ports_) file << com << "=" << path << "\n";
-  if (!formular_.empty()) file << "[Formular]\n" << formular_;
-  if (!remote_.empty()) file << "[Remote]\n" << remote_;
+  settings_.Replace("Remote", Values(lines));
 }
 
 void PanelTest::PutLabelFile(const std::string& content) {
   std::ofstream(programDir + "/Orvento.dat", std::ios::binary) << content;
-}
-
-std::string PanelTest::SettingsText() const {
-  std::ifstream file(configHome_.SettingsFile(), std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 TForm1& PanelTest::Start() {

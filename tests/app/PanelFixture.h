@@ -11,24 +11,30 @@
 
 #include "app/Form1.h"
 #include "tests/support/TempConfig.h"
-#include "tests/support/TestPty.h"
+#include "tests/support/TestReceiver.h"
+#include "tests/support/TestSettings.h"
 #include "ui/ExceptionReport.h"
 #include "ui/Shape.h"
 
 // A panel started as a user starts it: from a program folder of its own, with its settings
-// in a fresh XDG_CONFIG_HOME and COM1 mapped to a receiver on a pseudo-terminal. Every
-// report the panel shows is recorded instead of popping up a box.
+// in the platform's store emptied for the test and COM1 mapped to a receiver. Every report
+// the panel shows is recorded instead of popping up a box.
 class PanelTest : public ::testing::Test {
  public:
   PanelTest();
   ~PanelTest() override;
 
-  // Settings file content before start: COM1 is the receiver unless mapped otherwise.
-  void MapPort(const std::string& com, const std::string& path);
+  // Saved settings before start: COM1 is the receiver unless mapped otherwise.
+  void MapPort(const std::string& com, const std::string& device);
+  // "name=text" lines that the "Formular" subkey holds from now on, and only they.
   void StoreFormular(const std::string& lines);
+  // Likewise for the "Remote" subkey.
   void StoreRemote(const std::string& lines);
   void PutLabelFile(const std::string& content);
-  std::string SettingsText() const;
+  TTestSettings::TValues Stored(const std::string& subkey) const {
+    return settings_.Values(subkey);
+  }
+  void PreventSaving() { settings_.PreventSaving(); }
 
   TForm1& Start();
   void Stop() { form.reset(); }
@@ -38,24 +44,19 @@ class PanelTest : public ::testing::Test {
   std::vector<QString> RedLamps() const;
   std::vector<std::string> Reports() const { return reports.Texts(); }
 
-  // Declared first, so that the panel is gone before its folders are.
+  // Declared first, so that the panel is gone before its settings and folder are.
  private:
-  TTempConfigHome configHome_;
+  TTestSettings settings_;
   TTempFolder programFolder_{"orvento-program"};
 
  public:
-  std::string configHome;
   std::string programDir;
-  TTestPty receiver;
+  TTestReceiver receiver;
   ui::RecordingReporter reports;
   std::unique_ptr<TForm1> form;
 
  private:
-  void WriteSettings() const;
-
-  std::map<std::string, std::string> ports_;
-  std::string formular_;
-  std::string remote_;
+  TTestSettings::TValues ports_;
 };
 
 // Readable failure messages for Qt values.

@@ -10,6 +10,7 @@
 
 #include "knob/Knob.h"
 #include "tests/app/PanelFixture.h"
+#include "tests/support/TestPty.h"
 #include "ui/RadioGroup.h"
 
 namespace {
@@ -25,6 +26,7 @@ void ExpectStartUpStoppedAtThePort(TForm1& panel) {
 }
 
 TEST_F(PanelTest, MissingOrBusyDeviceIsReportedAndTheWindowStillWorks) {
+  TTestPty held;
   int holder = -1;
   const struct {
     const char* name;
@@ -34,10 +36,10 @@ TEST_F(PanelTest, MissingOrBusyDeviceIsReportedAndTheWindowStillWorks) {
       {"missing", [](PanelTest& t) { return t.programDir + "/no-such-tty"; },
        "Unable to open com port: 2."},
       {"busy",
-       [&holder](PanelTest& t) {
-         holder = open(t.receiver.Path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+       [&](PanelTest&) {
+         holder = open(held.Path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
          flock(holder, LOCK_EX | LOCK_NB);  // another program holds the line
-         return t.receiver.Path();
+         return held.Path();
        },
        "Unable to open com port: 16."},
   };
@@ -90,14 +92,15 @@ TEST_F(PanelTest, AFailedWriteFromTheDialMovesTheIndexAndTheDialButNotTheLampsOr
 }
 
 TEST_F(PanelTest, ReceiverThatVanishesIsReportedAndTheSamePortRecoversWhenItIsBack) {
+  TTestPty line;
   const std::string link = programDir + "/receiver-link";
-  std::filesystem::create_symlink(receiver.Path(), link);
+  std::filesystem::create_symlink(line.Path(), link);
   MapPort("COM1", link);
   MapPort("COM2", programDir + "/no-such-tty");
   TForm1& panel = Start();
-  ASSERT_EQ(receiver.Read(2), "F3");
+  ASSERT_EQ(line.Read(2), "F3");
 
-  receiver.CloseMaster();
+  line.CloseMaster();
   Click(panel.FBt[1]);
   EXPECT_EQ(Reports(), Reported{"Operation failed: 5."});
   EXPECT_EQ(panel.FrekvL->text(), "137,50 MHz");

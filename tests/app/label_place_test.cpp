@@ -1,5 +1,6 @@
 // Where the channel-label file is found: beside the program, then in the user's settings
 // folder, then in the system's configuration folders; never in the working directory.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -35,6 +36,8 @@ class LabelPlaceTest : public PanelTest {
     std::ofstream(path) << "[frekvence]\nm1=" << place << "\n";
   }
 
+  // The user's settings folder lies in the temporary XDG_CONFIG_HOME of the fixture's settings.
+  const std::string configHome = std::getenv("XDG_CONFIG_HOME");
   // The system's folders and the working directory, apart from the program's and the user's.
   const fs::path root = fs::path(configHome) / "elsewhere";
 

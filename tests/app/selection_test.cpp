@@ -4,7 +4,6 @@
 
 #include "knob/Knob.h"
 #include "tests/app/PanelFixture.h"
-#include "tests/support/OpenWatch.h"
 #include "ui/RadioGroup.h"
 
 namespace {
@@ -18,10 +17,7 @@ QWidget* Control(TForm1& form, const char* name) {
 }
 
 TEST_F(PanelTest, FirstStartWritesF3OnceAndShowsItsFrequency) {
-  TOpenWatch opens(receiver.Path());
   TForm1& panel = Start();
-  EXPECT_EQ(opens.Events(), (std::vector<std::string>{"open", "close", "open"}))
-      << "the stored port is opened, then closed and opened again";
   EXPECT_EQ(receiver.Read(2), "F3");
   EXPECT_EQ(panel.ChannelIndex, 3);
   EXPECT_EQ(RedLamps(), Lamps{"F3S"});
@@ -142,27 +138,6 @@ TEST_F(PanelTest, DownOnTheDialRightAfterStartSelectsChannelZero) {
   EXPECT_EQ(receiver.Read(2), "F0") << "the dial stood at 0 and stays there";
   EXPECT_EQ(panel.ChannelIndex, 0);
   EXPECT_EQ(RedLamps(), Lamps{"F0S"});
-}
-
-TEST_F(PanelTest, PortChoiceReopensOnlyWhenAnotherItemIsPicked) {
-  TTestPty second;
-  MapPort("COM2", second.Path());
-  TForm1& panel = Start();
-  ASSERT_EQ(receiver.Read(2), "F3");
-  std::vector<std::string> events;
-  panel.ComPort.OnOpen = [&](comms::TComPort*) { events.push_back("open"); };
-  panel.ComPort.OnClose = [&](comms::TComPort*) { events.push_back("close"); };
-  const auto items = panel.PortyRG->findChildren<QAbstractButton*>();
-
-  Click(items[0]);
-  EXPECT_EQ(events, std::vector<std::string>{}) << "COM1 was already chosen";
-
-  Click(items[1]);
-  EXPECT_EQ(events, (std::vector<std::string>{"close", "open"}));
-  EXPECT_EQ(panel.ComPort.Port(), comms::COM2);
-  Click(panel.FBt[6]);
-  EXPECT_EQ(second.Read(4), "F6F6");
-  Stop();  // the handlers above record into locals of this test
 }
 
 TEST_F(PanelTest, EnterAndSpaceClickTheFocusedButton) {

@@ -1,45 +1,24 @@
 // The window's place and size and the chosen port, saved at shut-down and restored at start.
-#include <sys/stat.h>
-
 #include <QLabel>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <regex>
-#include <sstream>
 
 #include "knob/Knob.h"
 #include "tests/app/PanelFixture.h"
-#include "tests/support/OpenWatch.h"
 #include "ui/RadioGroup.h"
 
 namespace {
 
-// The [Formular] values of the settings file.
-std::map<std::string, std::string> Formular(const std::string& text) {
-  std::map<std::string, std::string> values;
-  const auto start = text.find("[Formular]");
-  if (start == std::string::npos) return values;
-  const std::regex line(R"(^(\w+)=(.*)$)");
-  std::istringstream rest(text.substr(start + 10));
-  for (std::string row; std::getline(rest, row) && !row.starts_with('[');) {
-    std::smatch match;
-    if (std::regex_match(row, match, line)) values[match[1]] = match[2];
-  }
-  return values;
-}
-
-using Values = std::map<std::string, std::string>;
+using Values = TTestSettings::TValues;
 
 TEST_F(PanelTest, FirstRunStoresTheDesignedBoundsAndComOneAndKeepsTheRestOfTheFile) {
   PutLabelFile("[frekvence]\n");
   Start();
   Stop();
   EXPECT_EQ(
-      Formular(SettingsText()),
+      Stored("Formular"),
       (Values{
           {"Top", "111"}, {"Left", "200"}, {"Width", "522"}, {"Height", "512"}, {"port", "0"}}));
-  EXPECT_NE(SettingsText().find("[Ports]\nCOM1=" + receiver.Path() + "\n"), std::string::npos);
+  EXPECT_EQ(Stored("Ports"), (Values{{"COM1", receiver.Device()}}));
   EXPECT_EQ(Reports(), std::vector<std::string>{});
 }
 
@@ -70,48 +49,13 @@ TEST_F(PanelTest, StoredBoundsAreReadBackWithTheirRulesAndMinimums) {
   }
 }
 
-TEST_F(PanelTest, StoredPortIndexChoosesThePortAndIsLimited) {
-  TTestPty fourth;
-  MapPort("COM4", fourth.Path());
-  using Events = std::vector<std::string>;
-  const Events reopened = {"open", "close", "open"};
-  const struct {
-    const char* stored;
-    int item;
-    comms::TPortType port;
-    Events first, last;  // what COM1 and COM4 see
-  } cases[] = {
-      {"port=7\n", 3, comms::COM4, {}, reopened},
-      {"port=3\n", 3, comms::COM4, {}, reopened},
-      // No item chosen: only the start-up's own opening, of the designed COM1.
-      {"port=-1\n", -1, comms::COM1, {"open"}, {}},
-      {"port=-5\n", -1, comms::COM1, {"open"}, {}},
-      {"port=abc\n", 0, comms::COM1, reopened, {}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.stored);
-    StoreFormular(c.stored);
-    TOpenWatch first(receiver.Path());
-    TOpenWatch last(fourth.Path());
-    TForm1& panel = Start();
-    EXPECT_EQ(first.Events(), c.first);
-    EXPECT_EQ(last.Events(), c.last);
-    EXPECT_EQ(panel.PortyRG->ItemIndex(), c.item);
-    EXPECT_EQ(panel.ComPort.Port(), c.port);
-    auto& far = c.port == comms::COM4 ? fourth : receiver;
-    EXPECT_EQ(far.Read(2), "F3");
-    Stop();
-  }
-  EXPECT_EQ(Reports(), std::vector<std::string>{});
-}
-
 TEST_F(PanelTest, AWindowMadeSmallerIsStoredSmallAndOpensAtTheMinimumNextTime) {
   TForm1& panel = Start();
   panel.move(10, 20);
   panel.resize(300, 200);
   Stop();
   EXPECT_EQ(
-      Formular(SettingsText()),
+      Stored("Formular"),
       (Values{{"Top", "20"}, {"Left", "10"}, {"Width", "300"}, {"Height", "200"}, {"port", "0"}}));
   TForm1& again = Start();
   EXPECT_EQ(QRect(again.pos(), again.size()), QRect(10, 20, 400, 512));
@@ -120,9 +64,7 @@ TEST_F(PanelTest, AWindowMadeSmallerIsStoredSmallAndOpensAtTheMinimumNextTime) {
 TEST_F(PanelTest, SettingsThatCannotBeSavedAreReportedAndThePortIsClosedAnyway) {
   Start();
   ASSERT_EQ(receiver.Read(2), "F3");
-  const std::string folder = configHome + "/Orvento";
-  std::filesystem::remove_all(folder);
-  std::ofstream(folder) << "a file where the settings folder belongs";
+  PreventSaving();
   Stop();
   EXPECT_EQ(Reports(), std::vector<std::string>{"Failed to create key Orvento."});
   EXPECT_EQ(receiver.Read(1, std::chrono::milliseconds(0)), "");

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/TestPty.h"
 #include "platform/Thread.h"
+#include "tests/support/WaitUntil.h"
 
 // The test plays the main thread's event loop: it runs the workers' requests until the
 // condition holds or the deadline passes, and answers whether it held.

@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "comms/posix/LineSpeed.h"
 #include "tests/support/DeviceMap.h"
 #include "tests/support/ExceptionMessage.h"
 #include "tests/support/TestPty.h"
@@ -84,16 +83,6 @@ TEST_F(ComPortTest, DataBitsAreKeptWithinFiveToEight) {
     port_.SetDataBits(c.assigned);
     EXPECT_EQ(port_.DataBits(), c.stored) << int{c.assigned};
   }
-}
-
-TEST_F(ComPortTest, AnAssignedFlowControlIsCopiedAndReachesTheLineAtOpen) {
-  TFlowControl flow;
-  flow.XonXoffIn = true;
-  flow.XonXoffOut = true;
-  port_.SetFlowControl(flow);
-  flow.XonXoffIn = false;  // the port keeps its own copy
-  port_.Open();
-  EXPECT_EQ(pty_.LineSettings().c_iflag & (IXON | IXOFF), tcflag_t{IXON | IXOFF});
 }
 
 TEST_F(ComPortTest, PortNamesAndTheirOwnDevices) {
@@ -172,33 +161,23 @@ INSTANTIATE_TEST_SUITE_P(
                     TSettingsCase{"fast", br115200, 8, prNone, sbOneStopBit, B115200, CS8}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ComPortTest, RatesWithoutATermiosConstantReachTheLineExactly) {
-  const struct {
-    TBaudRate rate;
-    uint32_t baud;
-  } cases[] = {{br14400, 14400}, {br56000, 56000}, {br57600, 57600}};
-  for (const auto& c : cases) {
-    port_.SetBaudRate(c.rate);
-    port_.Open();
-    uint32_t input = 0;
-    uint32_t output = 0;
-    ASSERT_EQ(posix::GetLineSpeed(pty_.Slave(), input, output), 0);
-    EXPECT_EQ(input, c.baud);
-    EXPECT_EQ(output, c.baud);
-  }
-}
-
 TEST_F(ComPortTest, SettingsReachTheLineOnlyAtTheNextOpen) {
   port_.Open();
   port_.SetBaudRate(br115200);
   port_.SetStopBits(sbTwoStopBits);
+  TFlowControl flow;
+  flow.XonXoffIn = true;
+  port_.SetFlowControl(flow);
+  flow.XonXoffIn = false;  // the port took a copy: this reaches nothing
   termios line = pty_.LineSettings();
   EXPECT_EQ(cfgetospeed(&line), B1200);
   EXPECT_EQ(line.c_cflag & CSTOPB, 0u);
+  EXPECT_EQ(line.c_iflag & IXOFF, 0u);
   port_.Open();
   line = pty_.LineSettings();
   EXPECT_EQ(cfgetospeed(&line), B115200);
   EXPECT_EQ(line.c_cflag & CSTOPB, tcflag_t{CSTOPB});
+  EXPECT_EQ(line.c_iflag & IXOFF, tcflag_t{IXOFF});
 }
 
 struct TRefusedCase {

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+
+#include "tests/support/TestPty.h"
 
 namespace comms::posix {
 namespace {
@@ -39,7 +44,6 @@ TEST_P(TermiosLine, ExpressesTheControlBlockExactly) {
   EXPECT_EQ(line.c_lflag, 0u);  // raw: no echo, no line editing, no signals
   EXPECT_EQ(line.c_cc[VSTART], 17);
   EXPECT_EQ(line.c_cc[VSTOP], 19);
-  EXPECT_TRUE(SameLineSettings(line, line));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -142,6 +146,15 @@ TEST(SameLineSettings, NoticesAnyChangedLineSetting) {
   EXPECT_TRUE(changed([](termios& t) { t.c_cflag |= PARENB; }));
   EXPECT_TRUE(changed([](termios& t) { t.c_iflag |= IXON; }));
   EXPECT_FALSE(changed([](termios& t) { t.c_lflag |= ECHO; }));
+
+  // The kernel's copy of the line, as the port reads it back after applying it, is no change.
+  // A pseudo-terminal keeps an 8N1 line whole (it forces 8 bits without parity on any other).
+  TTestPty pty;
+  const int device = ::open(pty.Path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(device, 0);
+  ASSERT_EQ(::tcsetattr(device, TCSANOW, &wanted), 0);
+  ::close(device);
+  EXPECT_TRUE(SameLineSettings(wanted, pty.LineSettings()));
 }
 
 // The speed is compared apart, as the rate the driver runs, within the kernel's own 2 %.

@@ -1,14 +1,13 @@
 #include "platform/IniFile.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+
+#include "tests/support/TempConfig.h"
 
 namespace {
 
@@ -19,17 +18,10 @@ constexpr const char* kDefault = "(default)";
 // A fresh folder for the files of one test, removed with everything in it afterwards.
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "ini_file_test.XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
+  std::string File(const std::string& name) const { return (folder_.Path() / name).string(); }
 
  private:
-  std::filesystem::path path_;
+  TTempFolder folder_{"ini_file_test"};
 };
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
@@ -104,11 +96,8 @@ TEST(IniFileTest, NoRegularFileGivesDefault) {
   const TempFolder folder;
   const std::string missing = folder.File("missing.dat");
   const std::string directory = folder.File("directory.dat");
-  const std::string pipe = folder.File("pipe.dat");
   std::filesystem::create_directory(directory);
-  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  for (const std::string& path : {missing, directory, pipe}) {
-    // A pipe without a writer would block a plain open: reaching the check proves it was skipped.
+  for (const std::string& path : {missing, directory}) {
     EXPECT_EQ(platform::TIniFile(path).ReadString("frekvence", "m1", kDefault), kDefault) << path;
   }
 }

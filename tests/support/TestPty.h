@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/WaitUntil.h"
+
 // A pseudo-terminal pair for the serial tests: the port under test opens the slave by its
 // path, and the test plays the receiver on the master.
 class TTestPty {
@@ -42,15 +44,3 @@ class TTestPty {
   int slave_ = -1;  // kept open, as a receiver's driver would, to read the line settings
   std::string path_;
 };
-
-// Looks at a condition every millisecond until it holds or the deadline passes; answers
-// whether it held.
-template <typename Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds deadline = std::chrono::seconds(5)) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}

@@ -23,7 +23,7 @@
 
 #include "platform/SettingsStore.h"
 #include "tests/support/ExceptionMessage.h"
-#include "tests/support/TempConfig.h"
+#include "tests/support/posix/TempConfigHome.h"
 
 namespace {
 

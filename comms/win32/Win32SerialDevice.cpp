@@ -1,0 +1,331 @@
+#include "comms/win32/Win32SerialDevice.h"
+
+#include <utility>
+
+#include "platform/win32/WideText.h"
+
+namespace comms {
+namespace {
+
+// A call's answer: 0, or the system's code for the failure that it reported.
+int Outcome(BOOL succeeded) {
+  return succeeded ? 0 : static_cast<int>(::GetLastError());
+}
+
+// "COM12" names a device only in the device namespace: a plain name is looked for there,
+// since ports above COM9 are not reachable otherwise. A path already in some namespace
+// ("\\.\COM5", "\\?\...") is kept as it is. Paths are the system's 8-bit text, as the
+// settings store reads them.
+std::wstring DeviceName(const std::string& path) {
+  const std::wstring wide = platform::Widen(path);
+  return wide.starts_with(L"\\\\") ? wide : L"\\\\.\\" + wide;
+}
+
+unsigned FlagBit(const TDcb& dcb, uint32_t flag) {
+  return (dcb.Flags & flag) != 0 ? 1u : 0u;
+}
+
+// Our control block has the system's layout; it is still copied field by field, so that the
+// compiler, not an assumption about bit-field order, places the system's flags.
+DCB SystemDcb(const TDcb& dcb) {
+  DCB system{};
+  system.DCBlength = sizeof(DCB);
+  system.BaudRate = dcb.BaudRate;
+  system.fBinary = FlagBit(dcb, kDcbBinary);
+  system.fParity = FlagBit(dcb, kDcbParity);
+  system.fOutxCtsFlow = FlagBit(dcb, kDcbOutxCtsFlow);
+  system.fOutxDsrFlow = FlagBit(dcb, kDcbOutxDsrFlow);
+  system.fDtrControl = (dcb.Flags & kDcbDtrControlMask) >> kDcbDtrControlShift;
+  system.fDsrSensitivity = FlagBit(dcb, kDcbDsrSensitivity);
+  system.fTXContinueOnXoff = FlagBit(dcb, kDcbTxContinueOnXoff);
+  system.fOutX = FlagBit(dcb, kDcbOutX);
+  system.fInX = FlagBit(dcb, kDcbInX);
+  system.fErrorChar = FlagBit(dcb, kDcbErrorChar);
+  system.fNull = FlagBit(dcb, kDcbNull);
+  system.fRtsControl = (dcb.Flags & kDcbRtsControlMask) >> kDcbRtsControlShift;
+  system.fAbortOnError = FlagBit(dcb, kDcbAbortOnError);
+  system.XonLim = dcb.XonLim;
+  system.XoffLim = dcb.XoffLim;
+  system.ByteSize = dcb.ByteSize;
+  system.Parity = dcb.Parity;
+  system.StopBits = dcb.StopBits;
+  system.XonChar = dcb.XonChar;
+  system.XoffChar = dcb.XoffChar;
+  system.ErrorChar = dcb.ErrorChar;
+  system.EofChar = dcb.EofChar;
+  system.EvtChar = dcb.EvtChar;
+  return system;
+}
+
+}  // namespace
+
+const int kErrorNoDevice = ERROR_INVALID_HANDLE;
+const int kErrorIncomplete = ERROR_IO_INCOMPLETE;
+
+std::string DefaultDevicePath(TPortType port) {
+  return "COM" + std::to_string(static_cast<int>(port) + 1);
+}
+
+std::unique_ptr<TSerialDevice> OpenSerialDevice(const std::string& path, int& error) {
+  const HANDLE file =
+      ::CreateFileW(DeviceName(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0 /* no sharing */,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = static_cast<int>(::GetLastError());
+    return nullptr;
+  }
+  // An operation the system ends at once is completed by the call that started it, and
+  // then the port must not report it again.
+  const HANDLE port = ::CreateIoCompletionPort(file, nullptr, 0, 1);
+  if (port == nullptr ||
+      !::SetFileCompletionNotificationModes(file, FILE_SKIP_COMPLETION_PORT_ON_SUCCESS)) {
+    error = static_cast<int>(::GetLastError());
+    if (port != nullptr) ::CloseHandle(port);
+    ::CloseHandle(file);
+    return nullptr;
+  }
+  return std::unique_ptr<TSerialDevice>(new TWin32SerialDevice(file, port));
+}
+
+TWin32SerialDevice::TWin32SerialDevice(HANDLE file, HANDLE port)
+    : file_(file), port_(port), completions_(&TWin32SerialDevice::Run, this) {}
+
+TWin32SerialDevice::~TWin32SerialDevice() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    EndQueued([](const TIoRecord&) { return true; });
+  }
+  // Whoever still waits for an operation of this device must not wait for ever; the records
+  // in the system's hands stay ours until the port has reported their end, since the system
+  // writes into them.
+  ::CancelIoEx(file_, nullptr);
+  ::PostQueuedCompletionStatus(port_, 0, 0, nullptr);
+  completions_.join();
+  ::CloseHandle(file_);
+  ::CloseHandle(port_);
+}
+
+int TWin32SerialDevice::SetupComm(int32_t inQueue, int32_t outQueue) {
+  if (inQueue < 0 || outQueue < 0) return ERROR_INVALID_PARAMETER;
+  return Outcome(::SetupComm(file_, static_cast<DWORD>(inQueue), static_cast<DWORD>(outQueue)));
+}
+
+int TWin32SerialDevice::SetCommState(const TDcb& dcb) {
+  DCB system = SystemDcb(dcb);
+  return Outcome(::SetCommState(file_, &system));
+}
+
+int TWin32SerialDevice::GetCommTimeouts(TCommTimeouts& timeouts) {
+  COMMTIMEOUTS system{};
+  if (!::GetCommTimeouts(file_, &system)) return static_cast<int>(::GetLastError());
+  timeouts = {system.ReadIntervalTimeout, system.ReadTotalTimeoutMultiplier,
+              system.ReadTotalTimeoutConstant, system.WriteTotalTimeoutMultiplier,
+              system.WriteTotalTimeoutConstant};
+  return 0;
+}
+
+int TWin32SerialDevice::SetCommTimeouts(const TCommTimeouts& timeouts) {
+  COMMTIMEOUTS system{timeouts.ReadIntervalTimeout, timeouts.ReadTotalTimeoutMultiplier,
+                      timeouts.ReadTotalTimeoutConstant, timeouts.WriteTotalTimeoutMultiplier,
+                      timeouts.WriteTotalTimeoutConstant};
+  return Outcome(::SetCommTimeouts(file_, &system));
+}
+
+int TWin32SerialDevice::Write(const char* data, uint32_t length, TOverlapped& op) {
+  auto* record = new TIoRecord;
+  record->op = &op;
+  record->data = data;
+  record->length = length;
+  record->starter = ::GetCurrentThreadId();
+  // Held until the record is where the completion thread looks for it, so that it cannot
+  // see the record's end first.
+  std::lock_guard lock(mutex_);
+  if (writing_ != nullptr || first_ != nullptr) {
+    op.Event->Reset();
+    Link(record);
+    return kIoPending;
+  }
+  const int started = Issue(record);
+  if (started != 0 && started != kIoPending) {
+    delete record;  // refused: the port reports nothing for it
+    return started;
+  }
+  op.Event->Reset();
+  if (started == kIoPending) {
+    writing_ = record;
+    return kIoPending;
+  }
+  Complete(record);
+  return 0;
+}
+
+// With the lock held: hands the write to the system. Answers 0 when the system ended it at
+// once (its count is in the record), kIoPending when it goes on, or the system's error.
+int TWin32SerialDevice::Issue(TIoRecord* record) {
+  DWORD written = 0;
+  if (::WriteFile(file_, record->data, record->length, &written, &record->system)) {
+    record->count = written;
+    return 0;
+  }
+  const DWORD error = ::GetLastError();
+  return error == ERROR_IO_PENDING ? kIoPending : static_cast<int>(error);
+}
+
+// With the lock held: the queued writes go to the system one after the other, until one of
+// them goes on in the background.
+void TWin32SerialDevice::IssueQueued() {
+  while (writing_ == nullptr && first_ != nullptr) {
+    TIoRecord* record = first_;
+    Unlink(record);
+    const int started = Issue(record);
+    if (started == kIoPending) {
+      writing_ = record;
+    } else {
+      record->error = static_cast<DWORD>(started);
+      Complete(record);
+    }
+  }
+}
+
+// With the lock held: the queued writes that which selects end as cancelled, never having
+// reached the system.
+template <typename Predicate>
+void TWin32SerialDevice::EndQueued(Predicate which) {
+  for (TIoRecord* record = first_; record != nullptr;) {
+    TIoRecord* next = record->next;
+    if (which(*record)) {
+      Unlink(record);
+      record->error = ERROR_OPERATION_ABORTED;
+      Complete(record);
+    }
+    record = next;
+  }
+}
+
+int TWin32SerialDevice::WaitCommEvent(uint32_t& mask, TOverlapped& op) {
+  std::lock_guard lock(mutex_);
+  if (wait_ != nullptr) return ERROR_INVALID_PARAMETER;
+  auto* record = new TIoRecord;
+  record->op = &op;
+  record->mask = &mask;
+  if (!::WaitCommEvent(file_, &record->events, &record->system)) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_IO_PENDING) {
+      delete record;
+      return static_cast<int>(error);
+    }
+    op.Event->Reset();
+    wait_ = record;
+    return kIoPending;
+  }
+  // A wait that ends the moment it starts with no event will do so again at every call: the
+  // line cannot report events (wine's pseudo-terminals do this). Refusing it lets the caller
+  // stop waiting instead of turning round for ever.
+  if (record->events == 0) {
+    delete record;
+    return ERROR_NOT_SUPPORTED;
+  }
+  op.Event->Reset();
+  Complete(record);
+  return 0;
+}
+
+int TWin32SerialDevice::CancelIo() {
+  std::lock_guard lock(mutex_);
+  const DWORD self = ::GetCurrentThreadId();
+  EndQueued([self](const TIoRecord& record) { return record.starter == self; });
+  // The write in the system's hands may have been issued by the completion thread for this
+  // one: it is cancelled by its block, whichever thread issued it.
+  if (writing_ != nullptr && writing_->starter == self) return CancelSystemIo(*writing_);
+  return 0;
+}
+
+void TWin32SerialDevice::CancelIoEx(TOverlapped& op) {
+  std::lock_guard lock(mutex_);
+  if (wait_ != nullptr && wait_->op == &op) CancelSystemIo(*wait_);
+  if (writing_ != nullptr && writing_->op == &op) CancelSystemIo(*writing_);
+  EndQueued([&op](const TIoRecord& record) { return record.op == &op; });
+}
+
+// An operation that has just ended is no longer there to cancel: its end is on its way.
+int TWin32SerialDevice::CancelSystemIo(TIoRecord& record) {
+  if (::CancelIoEx(file_, &record.system)) return 0;
+  const DWORD error = ::GetLastError();
+  return error == ERROR_NOT_FOUND ? 0 : static_cast<int>(error);
+}
+
+int TWin32SerialDevice::Purge(uint32_t flags) {
+  std::lock_guard lock(mutex_);
+  if ((flags & kPurgeTxAbort) != 0) {
+    EndQueued([](const TIoRecord&) { return true; });
+    if (writing_ != nullptr) CancelSystemIo(*writing_);
+  }
+  return Outcome(::PurgeComm(file_, flags));
+}
+
+int TWin32SerialDevice::ClearCommError(uint32_t& errors, int32_t& inQueue) {
+  DWORD flags = 0;
+  COMSTAT status{};
+  if (!::ClearCommError(file_, &flags, &status)) return static_cast<int>(::GetLastError());
+  errors = flags;
+  inQueue = static_cast<int32_t>(status.cbInQue);
+  return 0;
+}
+
+int TWin32SerialDevice::SetCommMask(uint32_t mask) {
+  return Outcome(::SetCommMask(file_, mask));
+}
+
+void TWin32SerialDevice::Link(TIoRecord* record) {
+  record->prev = last_;
+  (last_ != nullptr ? last_->next : first_) = record;
+  last_ = record;
+}
+
+void TWin32SerialDevice::Unlink(TIoRecord* record) {
+  (record->prev != nullptr ? record->prev->next : first_) = record->next;
+  (record->next != nullptr ? record->next->prev : last_) = record->prev;
+}
+
+// Hands the outcome to the record's TOverlapped and frees the record: after the event is set
+// the TOverlapped belongs to its owner again.
+void TWin32SerialDevice::Complete(TIoRecord* record) {
+  TOverlapped& op = *record->op;
+  if (record->mask != nullptr) *record->mask = record->error == 0 ? record->events : 0;
+  op.Error = static_cast<int>(record->error);
+  op.Count = record->count;
+  delete record;
+  op.Event->Set();
+}
+
+// The device's only waiter: it blocks on the port and wakes for an ended operation or for
+// the destructor's call.
+void TWin32SerialDevice::Run() {
+  for (;;) {
+    DWORD count = 0;
+    ULONG_PTR key = 0;
+    OVERLAPPED* system = nullptr;
+    const BOOL succeeded = ::GetQueuedCompletionStatus(port_, &count, &key, &system, INFINITE);
+    const DWORD error = succeeded ? 0 : ::GetLastError();
+    std::lock_guard lock(mutex_);
+    if (system != nullptr) {
+      Ended(system, error, count);
+    } else if (!succeeded) {
+      return;  // the port itself has failed: nothing can come through it any more
+    }
+    if (stopping_ && writing_ == nullptr && wait_ == nullptr) return;
+  }
+}
+
+// With the lock held: the system has ended the wait or the write in its hands.
+void TWin32SerialDevice::Ended(OVERLAPPED* system, DWORD error, DWORD count) {
+  auto* record = reinterpret_cast<TIoRecord*>(system);
+  record->error = error;
+  record->count = count;
+  (record == wait_ ? wait_ : writing_) = nullptr;
+  Complete(record);
+  if (!stopping_) IssueQueued();
+}
+
+}  // namespace comms

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <windows.h>
+
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "comms/SerialDevice.h"
+
+namespace comms {
+
+// A serial device on the Win32 communications API, opened for overlapped I/O with no sharing.
+// The system holds at most one write of ours at a time; the writes made meanwhile wait in our
+// own queue, so that a write call on a busy line costs no system call, and the writes end
+// in the order they were made. Every operation gets a small record of ours (the system's
+// OVERLAPPED and the TOverlapped it completes), never a kernel handle: the device's one
+// completion port reports the ends to one thread that only waits on that port and hands the
+// next queued write to the system.
+class TWin32SerialDevice final : public TSerialDevice {
+ public:
+  ~TWin32SerialDevice() override;
+
+  int SetupComm(int32_t inQueue, int32_t outQueue) override;
+  int SetCommState(const TDcb& dcb) override;
+  int GetCommTimeouts(TCommTimeouts& timeouts) override;
+  int SetCommTimeouts(const TCommTimeouts& timeouts) override;
+  int Write(const char* data, uint32_t length, TOverlapped& op) override;
+  int CancelIo() override;
+  void CancelIoEx(TOverlapped& op) override;
+  int Purge(uint32_t flags) override;
+  int ClearCommError(uint32_t& errors, int32_t& inQueue) override;
+  int SetCommMask(uint32_t mask) override;
+  int WaitCommEvent(uint32_t& mask, TOverlapped& op) override;
+
+ private:
+  // One operation in progress. The system's block comes first: the port hands back its
+  // address, which is then the record's.
+  struct TIoRecord {
+    OVERLAPPED system{};
+    TOverlapped* op = nullptr;
+    const char* data = nullptr;  // a write's bytes, which stay the caller's
+    uint32_t length = 0;
+    DWORD starter = 0;  // the thread that made a write, whose CancelIo ends it
+    DWORD error = 0;
+    DWORD count = 0;
+    uint32_t* mask = nullptr;  // where a line-event wait reports its events
+    DWORD events = 0;          // what the system writes for a line-event wait
+    TIoRecord* prev = nullptr;
+    TIoRecord* next = nullptr;
+  };
+
+  friend std::unique_ptr<TSerialDevice> OpenSerialDevice(const std::string& path, int& error);
+  TWin32SerialDevice(HANDLE file, HANDLE port);
+
+  int Issue(TIoRecord* record);
+  void IssueQueued();
+  template <typename Predicate>
+  void EndQueued(Predicate which);
+  int CancelSystemIo(TIoRecord& record);
+  void Link(TIoRecord* record);
+  void Unlink(TIoRecord* record);
+  static void Complete(TIoRecord* record);
+  void Run();
+  void Ended(OVERLAPPED* system, DWORD error, DWORD count);
+
+  HANDLE file_;
+  HANDLE port_;  // the completion port, which the file is bound to
+
+  std::mutex mutex_;
+  TIoRecord* writing_ = nullptr;  // the write in the system's hands
+  TIoRecord* first_ = nullptr;    // the writes that wait for it, oldest first
+  TIoRecord* last_ = nullptr;
+  TIoRecord* wait_ = nullptr;  // the line-event wait in the system's hands
+  bool stopping_ = false;
+
+  std::thread completions_;
+};
+
+}  // namespace comms

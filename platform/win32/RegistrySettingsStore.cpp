@@ -1,0 +1,145 @@
+// The settings store on Windows: the program's key under HKEY_CURRENT_USER, a subkey per
+// section, values as REG_SZ text.
+#include <windows.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/IntText.h"
+#include "platform/SettingsStore.h"
+#include "platform/win32/WideText.h"
+
+namespace platform {
+
+namespace {
+
+// An open registry key, closed by its owner.
+class TRegKey {
+ public:
+  TRegKey() = default;
+  explicit TRegKey(HKEY key) : key_(key) {}
+  ~TRegKey() {
+    if (key_) RegCloseKey(key_);
+  }
+  TRegKey(TRegKey&& other) noexcept : key_(std::exchange(other.key_, nullptr)) {}
+  TRegKey& operator=(TRegKey&&) = delete;
+
+  HKEY Get() const { return key_; }
+  explicit operator bool() const { return key_ != nullptr; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+// The key, created when missing; empty when it can be neither opened nor created.
+TRegKey CreateKey(HKEY parent, std::string_view name, REGSAM access) {
+  HKEY key = nullptr;
+  const LSTATUS result = RegCreateKeyExW(parent, Widen(name).c_str(), 0, nullptr,
+                                         REG_OPTION_NON_VOLATILE, access, nullptr, &key, nullptr);
+  return TRegKey(result == ERROR_SUCCESS ? key : nullptr);
+}
+
+// The key when it exists and can be opened, else empty.
+TRegKey OpenKey(HKEY parent, std::string_view name, REGSAM access) {
+  HKEY key = nullptr;
+  const LSTATUS result = RegOpenKeyExW(parent, Widen(name).c_str(), 0, access, &key);
+  return TRegKey(result == ERROR_SUCCESS ? key : nullptr);
+}
+
+struct TValue {
+  DWORD Type = REG_NONE;
+  std::vector<BYTE> Data;
+};
+
+// The value's type and data; nothing when it is missing or cannot be read.
+std::optional<TValue> QueryValue(HKEY key, const std::wstring& name) {
+  TValue value;
+  DWORD size = 0;
+  if (RegQueryValueExW(key, name.c_str(), nullptr, &value.Type, nullptr, &size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  // The data may grow between the two calls: ask again with the size now needed.
+  for (;;) {
+    value.Data.resize(size);
+    const LSTATUS result =
+        RegQueryValueExW(key, name.c_str(), nullptr, &value.Type, value.Data.data(), &size);
+    if (result == ERROR_SUCCESS) {
+      value.Data.resize(size);
+      return value;
+    }
+    if (result != ERROR_MORE_DATA) return std::nullopt;
+  }
+}
+
+// Text data up to its first zero character or its end: the terminating zero is optional.
+std::string TextOf(const std::vector<BYTE>& data) {
+  std::wstring text(data.size() / sizeof(wchar_t), L'\0');
+  std::copy_n(data.data(), text.size() * sizeof(wchar_t), reinterpret_cast<BYTE*>(text.data()));
+  return Narrow(text.substr(0, text.find(L'\0')));
+}
+
+bool IsText(DWORD type) {
+  return type == REG_SZ || type == REG_EXPAND_SZ;
+}
+
+class TRegistrySettingsStore final : public TSettingsStore {
+ public:
+  explicit TRegistrySettingsStore(std::string_view key)
+      : key_(key), programKey_(CreateKey(HKEY_CURRENT_USER, key, KEY_ALL_ACCESS)) {}
+
+  int32_t ReadInteger(std::string_view subkey, std::string_view name,
+                      int32_t defaultValue) override {
+    const std::optional<std::string> text = ReadText(subkey, name);
+    return text ? ParseInt32(*text).value_or(defaultValue) : defaultValue;
+  }
+
+  std::string ReadString(std::string_view subkey, std::string_view name,
+                         std::string_view defaultValue) override {
+    return ReadText(subkey, name).value_or(std::string(defaultValue));
+  }
+
+  void WriteInteger(std::string_view subkey, std::string_view name, int32_t value) override {
+    if (!programKey_) throw ERegistryException("Failed to create key " + key_);
+    const TRegKey section = CreateKey(programKey_.Get(), subkey, KEY_SET_VALUE);
+    if (!section) throw ERegistryException("Failed to create key " + std::string(subkey));
+    // The digits alone, without a terminating zero: readers take the data's size as the
+    // text's length. The registry counts in a zero that directly follows text data, taking
+    // it for a forgotten terminator, so the digits are followed by a blank left uncounted.
+    const std::wstring digits = Widen(IntToText(value));
+    const std::wstring buffer = digits + L' ';
+    if (RegSetValueExW(section.Get(), Widen(name).c_str(), 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(buffer.data()),
+                       static_cast<DWORD>(digits.size() * sizeof(wchar_t))) != ERROR_SUCCESS) {
+      throw ERegistryException("Failed to set data for '" + std::string(name) + "'");
+    }
+  }
+
+ private:
+  // The value's text; nothing when the subkey or the value is missing or the value has no
+  // data. Data of any type but text is an error, whatever the caller expects in it.
+  std::optional<std::string> ReadText(std::string_view subkey, std::string_view name) const {
+    if (!programKey_) return std::nullopt;
+    const TRegKey section = OpenKey(programKey_.Get(), subkey, KEY_QUERY_VALUE);
+    if (!section) return std::nullopt;
+    const std::optional<TValue> value = QueryValue(section.Get(), Widen(name));
+    if (!value || value->Data.empty()) return std::nullopt;
+    if (!IsText(value->Type)) {
+      throw ERegistryException("Invalid data type for '" + std::string(name) + "'");
+    }
+    return TextOf(value->Data);
+  }
+
+  std::string key_;
+  TRegKey programKey_;
+};
+
+}  // namespace
+
+std::unique_ptr<TSettingsStore> OpenSettingsStore(std::string_view key) {
+  return std::make_unique<TRegistrySettingsStore>(key);
+}
+
+}  // namespace platform

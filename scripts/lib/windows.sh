@@ -1,0 +1,113 @@
+# The Windows cross build's pieces for ./scripts/windows: packages, Qt for the target, the wine
+# prefix, the panel under wine against the receiver simulator. Sourced after common.sh.
+
+ORVENTO_WINDOWS_PACKAGES=(
+  ninja-build xz-utils wine wine64 g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
+  qt6-base-dev-tools
+)
+ORVENTO_WINDOWS_BUILD=build-windows
+ORVENTO_WINDOWS_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/orvento"
+# Every wine run of the build happens in the build's own prefix, never in the user's ~/.wine.
+export WINEPREFIX="$ORVENTO_ROOT/$ORVENTO_WINDOWS_BUILD/wineprefix"
+export WINEDEBUG=-all
+# No offers to install wine's .NET and HTML engines: nothing here needs them.
+export WINEDLLOVERRIDES="mscoree=;mshtml="
+source "$ORVENTO_ROOT/scripts/lib/wine-line"
+
+# Qt for Windows of the host tools' version, the same that build-qt-mingw makes.
+windows_qt_name() {
+  printf 'qt-%s-mingw64-static' "$(dpkg-query -W -f='${Version}' qt6-base-dev | sed 's/[+-].*//')"
+}
+
+# ensure_windows_qt BUILD: sets ORVENTO_WINDOWS_QT to Qt's prefix in the cache, unpacking the
+# prepared copy beside the repository (../shared/toolchains) or, when BUILD is 1 and there is
+# none, building Qt with build-qt-mingw. Fails when there is no Qt and BUILD is 0.
+ensure_windows_qt() {
+  local build="$1" name
+  name="$(windows_qt_name)"
+  ORVENTO_WINDOWS_QT="$ORVENTO_WINDOWS_CACHE/$name"
+  [ -f "$ORVENTO_WINDOWS_QT/lib/cmake/Qt6/Qt6Config.cmake" ] && return 0
+  local tarball="$ORVENTO_ROOT/../shared/toolchains/$name.tar.xz"
+  mkdir -p "$ORVENTO_WINDOWS_CACHE"
+  if [ ! -f "$tarball" ]; then
+    tarball="$ORVENTO_WINDOWS_CACHE/$name.tar.xz"
+    if [ ! -f "$tarball" ]; then
+      [ "$build" -eq 1 ] || return 1
+      local output="$ORVENTO_WINDOWS_CACHE/qt-build.log"
+      log "building Qt for Windows (about 45 minutes; log: $output)"
+      if ! as_root env ORVENTO_JOBS="$ORVENTO_JOBS" "$ORVENTO_ROOT/scripts/lib/build-qt-mingw" \
+        "$tarball" "$ORVENTO_WINDOWS_CACHE/qt-build" >"$output" 2>&1; then
+        tail -n 50 "$output" >&2
+        log "the build of Qt for Windows failed"
+        exit 1
+      fi
+      rm -rf "$ORVENTO_WINDOWS_CACHE/qt-build"
+    fi
+  fi
+  log "unpacking $(basename "$tarball") into $ORVENTO_WINDOWS_CACHE"
+  tar -C "$ORVENTO_WINDOWS_CACHE" -xJf "$tarball"
+}
+
+# boot_wine_prefix: creates or updates the prefix and waits until wine is idle in it.
+boot_wine_prefix() {
+  log "wine prefix $WINEPREFIX"
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+}
+
+# run_panel_under_wine DIR PROGRAM.EXE: on a virtual display, with COM1 mapped to the receiver
+# simulator (DIR/receiver.log), starts the panel, clicks a few buttons, saves
+# DIR/screenshot.png and closes the panel as a user does. Fails when the receiver does not get
+# the commands the clicks ask for.
+run_panel_under_wine() {
+  local dir="$1" program="$2"
+  wine_line_start "$dir" COM1 "$ORVENTO_ROOT/build/tools/orvento-receiver-sim" || return 1
+  local status=0
+  # The program folder is the panel's working folder, as when a user starts it from Explorer.
+  (cd "$(dirname "$program")" &&
+    xvfb-run -a -s "-screen 0 800x640x24" "$ORVENTO_ROOT/scripts/lib/demo-clicks" \
+      --close "wine taskkill /im $(basename "$program")" "$dir" wine "$(basename "$program")") ||
+    status=$?
+  wine_line_stop
+  return "$status"
+}
+
+# The host's receiver simulator, which the panel under wine talks to.
+build_host_simulator() {
+  configure_and_build_target build orvento-receiver-sim -DCMAKE_BUILD_TYPE=RelWithDebInfo
+}
+
+# The zipped program by itself: unpacked into a fresh folder, run in a fresh wine prefix.
+check_zip_in_fresh_prefix() {
+  local zip scratch
+  zip="$(ls "$ORVENTO_ROOT/$ORVENTO_WINDOWS_BUILD"/*-win64.zip)"
+  scratch="$(mktemp -d)"
+  log "$(basename "$zip") in a fresh wine prefix"
+  (
+    cd "$scratch"
+    cmake -E tar xf "$zip"
+    export WINEPREFIX="$scratch/wineprefix"
+    boot_wine_prefix
+    run_panel_under_wine "$scratch/line" "$(echo "$scratch"/*-win64/*.exe)"
+  ) || { rm -rf "$scratch"; log "the zipped program did not run by itself"; return 1; }
+  cp "$scratch/line/screenshot.png" "$ORVENTO_ROOT/$ORVENTO_WINDOWS_BUILD/zip-screenshot.png"
+  rm -rf "$scratch"
+  log "the zipped program ran in a fresh prefix: $ORVENTO_WINDOWS_BUILD/zip-screenshot.png"
+}
+
+# --demo: the built panel in a demo prefix of its own, so that its settings stay apart from
+# the tests'; prints what the receiver got.
+run_windows_demo() {
+  local demo="$ORVENTO_ROOT/$ORVENTO_WINDOWS_BUILD/demo"
+  export WINEPREFIX="$demo/wineprefix"
+  boot_wine_prefix
+  log "the Windows panel under wine on a virtual display, COM1 on the receiver simulator"
+  run_panel_under_wine "$demo" "$ORVENTO_ROOT/$ORVENTO_WINDOWS_BUILD/Orvento.exe" || {
+    cat "$demo/receiver.log" >&2
+    return 1
+  }
+  log "what the receiver got:"
+  cat "$demo/receiver.log"
+  log "screenshot: $ORVENTO_WINDOWS_BUILD/demo/screenshot.png"
+}

@@ -1,0 +1,150 @@
+// The event thread on a scripted device: what a pseudo-terminal cannot produce, and the
+// waits a device refuses.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "MainThread.h"
+#include "ScriptedDevice.h"
+#include "comms/ComPort.h"
+#include "comms/ComThread.h"
+
+namespace comms {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+class ScriptedThreadTest : public testing::Test {
+ protected:
+  ScriptedThreadTest() : port_(ScriptedOpener(script_)) {}
+
+  template <typename T>
+  T Locked(T TDeviceScript::*field) {
+    std::lock_guard guard(script_->lock);
+    return (*script_).*field;
+  }
+
+  TMainThreadProbe probe_;
+  std::shared_ptr<TDeviceScript> script_ = std::make_shared<TDeviceScript>();
+  TComPort port_;
+  std::vector<std::string> log_;
+};
+
+TEST_F(ScriptedThreadTest, TheDeviceMaskFollowsTheFlagTable) {
+  const struct {
+    TEvents events;
+    uint32_t mask;
+  } cases[] = {{kAllEvents, 0x05FF},
+               {EventBit(evError), kEvErr},
+               {EventBit(evTxEmpty), kEvTxEmpty},
+               {EventBit(evRxFlag), kEvRxFlag},
+               {EventBit(evRx80Full) | EventBit(evRing), kEvRx80Full | kEvRing}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(TComThread::DeviceMask(c.events), c.mask);
+    port_.SetEvents(c.events);
+    port_.Open();
+    EXPECT_EQ(Locked(&TDeviceScript::commMasks).back(), c.mask);
+    port_.Close();
+  }
+}
+
+TEST_F(ScriptedThreadTest, WithoutEventsNoThreadRunsAndNothingIsPurged) {
+  port_.SetEvents(0);
+  port_.Open();
+  port_.Close();
+  EXPECT_THAT(Locked(&TDeviceScript::commMasks), IsEmpty());
+  EXPECT_EQ(Locked(&TDeviceScript::waits), 0);
+  EXPECT_THAT(Locked(&TDeviceScript::purges), IsEmpty());
+}
+
+TEST_F(ScriptedThreadTest, AllTenFlagsRunInTheFixedOrder) {
+  script_->eventMasks = {0x05FF};
+  port_.OnRxChar = [&](TComPort*, int32_t inQue) {
+    log_.push_back("RxChar " + std::to_string(inQue));
+  };
+  const std::pair<TNotifyHandler TComPort::*, const char*> handlers[] = {
+      {&TComPort::OnTxEmpty, "TxEmpty"},  {&TComPort::OnBreak, "Break"},
+      {&TComPort::OnRing, "Ring"},        {&TComPort::OnCTS, "CTS"},
+      {&TComPort::OnDSR, "DSR"},          {&TComPort::OnRLSD, "RLSD"},
+      {&TComPort::OnError, "Error"},      {&TComPort::OnRxFlag, "RxFlag"},
+      {&TComPort::OnRx80Full, "Rx80Full"}};
+  for (const auto& [handler, name] : handlers) {
+    port_.*handler = [this, name = std::string(name)](TComPort*) { log_.push_back(name); };
+  }
+  port_.Open();
+  EXPECT_TRUE(ServeUntil([&] { return log_.size() == 10; }));
+  EXPECT_THAT(log_, ElementsAre("RxChar 42", "TxEmpty", "Break", "Ring", "CTS", "DSR", "RxFlag",
+                                "RLSD", "Error", "Rx80Full"));
+  EXPECT_EQ(probe_.Requests(), 1);
+}
+
+TEST_F(ScriptedThreadTest, UnassignedHandlersRunNothingAndLeaveTheStatusUnread) {
+  script_->eventMasks = {kEvRxChar | kEvTxEmpty, kEvBreak};
+  port_.OnBreak = [&](TComPort*) { log_.push_back("Break"); };
+  port_.Open();
+  EXPECT_TRUE(ServeUntil([&] { return !log_.empty(); }));
+  EXPECT_THAT(log_, ElementsAre("Break"));
+  EXPECT_EQ(Locked(&TDeviceScript::statusReads), 0);
+}
+
+TEST_F(ScriptedThreadTest, ThePurgesAreTheWorkersLastActsAndTheirFailureIsNotReported) {
+  port_.Open();
+  script_->purge = EIO;
+  port_.Close();
+  platform::CheckSynchronize();
+  EXPECT_THAT(Locked(&TDeviceScript::purges), ElementsAre(0x000Au, 0x0005u));
+  EXPECT_THAT(probe_.Reports(), IsEmpty());
+  EXPECT_TRUE(script_->closed);
+}
+
+TEST_F(ScriptedThreadTest, AFailingReceiveCountIsReportedAndTheWorkerStillPurges) {
+  script_->eventMasks = {kEvRxChar};
+  script_->clearCommError = EIO;
+  port_.OnRxChar = [](TComPort*, int32_t) { FAIL() << "ran without a count"; };
+  port_.Open();
+  EXPECT_TRUE(ServeUntil([&] { return !probe_.Reports().empty(); }));
+  EXPECT_THAT(probe_.Reports(), ElementsAre("Unable to read com status: 5"));
+  port_.Close();
+  EXPECT_THAT(Locked(&TDeviceScript::purges), ElementsAre(0x000Au, 0x0005u));
+}
+
+TEST_F(ScriptedThreadTest, AWaitRefusedAtOnceDoesNotTurnTheLoop) {
+  script_->waitCommEvent = EIO;
+  port_.Open();
+  ASSERT_TRUE(WaitUntil([&] { return Locked(&TDeviceScript::waits) == 1; }));
+  port_.Close();
+  EXPECT_EQ(Locked(&TDeviceScript::waits), 1);
+  EXPECT_THAT(Locked(&TDeviceScript::purges), ElementsAre(0x000Au, 0x0005u));
+}
+
+TEST_F(ScriptedThreadTest, ADispatchRequestedBeforeCloseStillRunsDuringIt) {
+  script_->eventMasks = {kEvTxEmpty};
+  port_.OnTxEmpty = [&](TComPort* sender) {
+    log_.push_back(sender->Connected() ? "TxEmpty while connected" : "TxEmpty after close");
+  };
+  port_.Open();
+  ASSERT_TRUE(WaitUntil([&] { return probe_.Requests() == 1; }));
+  port_.Close();
+  EXPECT_THAT(log_, ElementsAre("TxEmpty while connected"));
+}
+
+TEST_F(ScriptedThreadTest, APortWhoseCloseFailsAtDestructionIsReportedAndStillClosed) {
+  script_->write = kIoPending;
+  script_->cancelIo = EIO;
+  auto port = std::make_unique<TComPort>(ScriptedOpener(script_));
+  port->Open();
+  port->WriteStr("F1", false);
+  port.reset();
+  EXPECT_THAT(probe_.Reports(), ElementsAre("Cannot abort operation: 5"));
+  EXPECT_THAT(Locked(&TDeviceScript::purges), ElementsAre(0x000Au, 0x0005u));
+  EXPECT_TRUE(script_->closed);
+}
+
+}  // namespace
+}  // namespace comms

@@ -1,0 +1,3 @@
+#include "tests/support/posix/TempConfigHome.h"
+
+TTempConfigHome::TTempConfigHome() : xdg_("XDG_CONFIG_HOME", folder_.Path().c_str()) {}
