@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
+#include <thread>
 
 #include "ScriptedDevice.h"
 #include "comms/ComPort.h"
@@ -35,16 +37,26 @@ TEST_F(ScriptedPortTest, OpenAppliesSettingsInOrderFromThePortsProperties) {
   port_.SetReadBufSize(100);
   port_.SetWriteBufSize(2000);
   port_.FlowControl().XonXoffOut = true;
-  port_.Timeouts().RdTotalTOConstant = 3;
+  TComTimeouts timeouts;
+  timeouts.RdTotalTOConstant = 3;
+  port_.SetTimeouts(timeouts);
+  timeouts.RdTotalTOConstant = 4;  // the port keeps its own copy
   port_.Open();
   EXPECT_THAT(script_->calls,
               ElementsAre("SetupComm", "SetCommState", "GetCommTimeouts", "SetCommTimeouts"));
   EXPECT_EQ(script_->inQueue, 100);
   EXPECT_EQ(script_->outQueue, 2000);
-  const TDcb expected = BuildDcb(br1200, prMark, sbOneStopBit, 8, port_.FlowControl(), 2000);
-  EXPECT_EQ(std::memcmp(&script_->dcb, &expected, sizeof expected), 0);
-  EXPECT_EQ(script_->dcb.Flags, 0x0903u);
-  EXPECT_EQ(script_->dcb.XonLim, 500);
+  const TDcb& dcb = script_->dcb;
+  EXPECT_EQ(dcb.DCBlength, 28u);
+  EXPECT_EQ(dcb.BaudRate, 1200u);
+  EXPECT_EQ(dcb.Flags, 0x0903u);
+  EXPECT_EQ(dcb.XonLim, 500);
+  EXPECT_EQ(dcb.XoffLim, 1);
+  EXPECT_EQ(dcb.ByteSize, 8);
+  EXPECT_EQ(dcb.Parity, 3);
+  EXPECT_EQ(dcb.StopBits, 0);
+  EXPECT_EQ(dcb.XonChar, 17);
+  EXPECT_EQ(dcb.XoffChar, 19);
   EXPECT_EQ(script_->timeouts.ReadIntervalTimeout, 0xFFFFFFFFu);
   EXPECT_EQ(script_->timeouts.ReadTotalTimeoutMultiplier, 0u);
   EXPECT_EQ(script_->timeouts.ReadTotalTimeoutConstant, 3u);
@@ -71,6 +83,14 @@ TEST_F(ScriptedPortTest, AFailingSettingsStepFailsOpenAndClosesTheDevice) {
     EXPECT_TRUE(script_->closed);
     EXPECT_FALSE(port_.Connected());
   }
+  EXPECT_TRUE(notes_.empty());
+}
+
+TEST_F(ScriptedPortTest, AnyFailureAfterTheDeviceOpenedClosesIt) {
+  port_.SetBaudRate(static_cast<TBaudRate>(br115200 + 1));  // a value out of range
+  EXPECT_THROW(port_.Open(), std::out_of_range);
+  EXPECT_TRUE(script_->closed);
+  EXPECT_FALSE(port_.Connected());
   EXPECT_TRUE(notes_.empty());
 }
 
@@ -119,6 +139,25 @@ TEST_F(ScriptedPortTest, WriteFailuresLeaveNoRecordBehind) {
   EXPECT_EQ(port_.WriteStr("F2", false), -1);
   EXPECT_EQ(MessageOf<EComIO>([&] { port_.WaitForLastIO(); }), timedOut);
   EXPECT_FALSE(port_.IsPending());
+}
+
+TEST_F(ScriptedPortTest, WaitForLastIOWaitsForWritesInProgressMostRecentFirst) {
+  script_->write = kIoPending;
+  port_.Open();
+  EXPECT_EQ(port_.WriteStr("F1", false), -1);
+  EXPECT_EQ(port_.WriteStr("F22", false), -1);
+  ASSERT_EQ(script_->inProgress.size(), 2u);
+  // The writes end on another thread, the older first: the first wait can only answer the
+  // newer one's count once that has ended.
+  std::thread line([ops = script_->inProgress] {
+    EndOperation(*ops[0], 0, 2);
+    EndOperation(*ops[1], 0, 3);
+  });
+  script_->inProgress.clear();
+  EXPECT_EQ(port_.WaitForLastIO(), 3);
+  EXPECT_EQ(port_.WaitForLastIO(), 2);
+  EXPECT_EQ(port_.WaitForLastIO(), -2);
+  line.join();
 }
 
 TEST_F(ScriptedPortTest, PurgesAndStatusUseTheirFlagsAndMessages) {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "comms/posix/LineSpeed.h"
 #include "tests/support/DeviceMap.h"
 #include "tests/support/ExceptionMessage.h"
 #include "tests/support/TestPty.h"
@@ -83,6 +84,16 @@ TEST_F(ComPortTest, DataBitsAreKeptWithinFiveToEight) {
     port_.SetDataBits(c.assigned);
     EXPECT_EQ(port_.DataBits(), c.stored) << int{c.assigned};
   }
+}
+
+TEST_F(ComPortTest, AnAssignedFlowControlIsCopiedAndReachesTheLineAtOpen) {
+  TFlowControl flow;
+  flow.XonXoffIn = true;
+  flow.XonXoffOut = true;
+  port_.SetFlowControl(flow);
+  flow.XonXoffIn = false;  // the port keeps its own copy
+  port_.Open();
+  EXPECT_EQ(pty_.LineSettings().c_iflag & (IXON | IXOFF), tcflag_t{IXON | IXOFF});
 }
 
 TEST_F(ComPortTest, PortNamesAndTheirOwnDevices) {
@@ -160,6 +171,22 @@ INSTANTIATE_TEST_SUITE_P(
                                   CS8 | CSTOPB},
                     TSettingsCase{"fast", br115200, 8, prNone, sbOneStopBit, B115200, CS8}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ComPortTest, RatesWithoutATermiosConstantReachTheLineExactly) {
+  const struct {
+    TBaudRate rate;
+    uint32_t baud;
+  } cases[] = {{br14400, 14400}, {br56000, 56000}, {br57600, 57600}};
+  for (const auto& c : cases) {
+    port_.SetBaudRate(c.rate);
+    port_.Open();
+    uint32_t input = 0;
+    uint32_t output = 0;
+    ASSERT_EQ(posix::GetLineSpeed(pty_.Slave(), input, output), 0);
+    EXPECT_EQ(input, c.baud);
+    EXPECT_EQ(output, c.baud);
+  }
+}
 
 TEST_F(ComPortTest, SettingsReachTheLineOnlyAtTheNextOpen) {
   port_.Open();

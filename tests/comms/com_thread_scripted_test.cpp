@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -91,6 +93,108 @@ TEST_F(ScriptedThreadTest, UnassignedHandlersRunNothingAndLeaveTheStatusUnread) 
   EXPECT_TRUE(ServeUntil([&] { return !log_.empty(); }));
   EXPECT_THAT(log_, ElementsAre("Break"));
   EXPECT_EQ(Locked(&TDeviceScript::statusReads), 0);
+  // A wait whose events have no handler did not even ask the main thread.
+  EXPECT_EQ(probe_.Requests(), 1);
+}
+
+TEST_F(ScriptedThreadTest, RemovingAHandlerStopsTheTripsAndAssigningOneResumesThem) {
+  port_.OnRxChar = [&](TComPort*, int32_t inQue) {
+    log_.push_back("RxChar " + std::to_string(inQue));
+  };
+  port_.Open();
+  script_->Feed(kEvRxChar);
+  ASSERT_TRUE(ServeUntil([&] { return log_.size() == 1; }));
+  port_.OnRxChar = nullptr;
+  script_->Feed(kEvRxChar);
+  port_.OnBreak = [&](TComPort*) { log_.push_back("Break"); };
+  script_->Feed(kEvBreak);
+  EXPECT_TRUE(ServeUntil([&] { return log_.size() == 2; }));
+  EXPECT_THAT(log_, ElementsAre("RxChar 42", "Break"));
+  EXPECT_EQ(probe_.Requests(), 2);
+}
+
+TEST_F(ScriptedThreadTest, AStopAndALineEventTogetherGiveNoDispatch) {
+  script_->eventMasks = {kEvTxEmpty};
+  script_->holdWaits = true;
+  port_.OnTxEmpty = [&](TComPort*) { log_.push_back("TxEmpty"); };
+  port_.Open();
+  ASSERT_TRUE(WaitUntil([&] { return Locked(&TDeviceScript::waits) == 1; }));
+  // Close serves this request while it waits for the worker, after it signalled the stop: the
+  // wait then ends with the stop already set.
+  platform::Queue([this] { script_->ReleaseWaits(); });
+  port_.Close();
+  EXPECT_THAT(log_, IsEmpty());
+  EXPECT_THAT(Locked(&TDeviceScript::purges), ElementsAre(0x000Au, 0x0005u));
+}
+
+TEST_F(ScriptedThreadTest, CloseAbortsTheWritesBeforeItStopsTheThread) {
+  script_->write = kIoPending;
+  port_.Open();
+  port_.WriteStr("F1", false);
+  port_.Close();
+  EXPECT_THAT(Locked(&TDeviceScript::sequence), ElementsAre("CancelIo", "Purge 10", "Purge 5"));
+}
+
+TEST_F(ScriptedThreadTest, AFailingAbortLeavesTheThreadRunning) {
+  script_->write = kIoPending;
+  script_->cancelIo = EIO;
+  port_.OnTxEmpty = [&](TComPort*) { log_.push_back("TxEmpty"); };
+  port_.Open();
+  port_.WriteStr("F1", false);
+  EXPECT_THROW(port_.Close(), EComIO);
+  script_->Feed(kEvTxEmpty);
+  EXPECT_TRUE(ServeUntil([&] { return !log_.empty(); }));
+  EXPECT_THAT(Locked(&TDeviceScript::purges), IsEmpty());
+  port_.Close();
+  EXPECT_THAT(Locked(&TDeviceScript::purges), ElementsAre(0x000Au, 0x0005u));
+}
+
+TEST_F(ScriptedThreadTest, AHandlerThatClosesOrReopensItsPortRaisesInsteadOfFreezing) {
+  script_->eventMasks = {kEvTxEmpty};
+  port_.OnTxEmpty = [&](TComPort* sender) {
+    for (void (TComPort::*call)() : {&TComPort::Close, &TComPort::Open}) {
+      try {
+        (sender->*call)();
+      } catch (const std::logic_error& e) {
+        log_.push_back(e.what());
+      }
+    }
+  };
+  port_.Open();
+  EXPECT_TRUE(ServeUntil([&] { return log_.size() == 2; }));
+  EXPECT_THAT(log_, ElementsAre(testing::HasSubstr("by its own handler"),
+                                testing::HasSubstr("by its own handler")));
+  EXPECT_TRUE(port_.Connected());
+}
+
+TEST_F(ScriptedThreadTest, AHandlerThatClosesItsPortWhileCloseWaitsRaisesToo) {
+  script_->eventMasks = {kEvTxEmpty};
+  port_.OnTxEmpty = [&](TComPort* sender) {
+    try {
+      sender->Close();
+    } catch (const std::logic_error& e) {
+      log_.push_back(e.what());
+    }
+  };
+  port_.Open();
+  ASSERT_TRUE(WaitUntil([&] { return probe_.Requests() == 1; }));
+  port_.Close();  // runs the dispatch requested before it
+  EXPECT_THAT(log_, ElementsAre(testing::HasSubstr("by its own handler")));
+  EXPECT_FALSE(port_.Connected());
+  EXPECT_TRUE(script_->closed);
+}
+
+TEST_F(ScriptedThreadTest, AHandlerThatDestroysItsPortStopsTheProgramWithTheReason) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        script_->eventMasks = {kEvTxEmpty};
+        auto* port = new TComPort(ScriptedOpener(script_));
+        port->OnTxEmpty = [port](TComPort*) { delete port; };
+        port->Open();
+        ServeUntil([] { return false; });
+      },
+      "by its own handler");
 }
 
 TEST_F(ScriptedThreadTest, ThePurgesAreTheWorkersLastActsAndTheirFailureIsNotReported) {
@@ -116,6 +220,7 @@ TEST_F(ScriptedThreadTest, AFailingReceiveCountIsReportedAndTheWorkerStillPurges
 
 TEST_F(ScriptedThreadTest, AWaitRefusedAtOnceDoesNotTurnTheLoop) {
   script_->waitCommEvent = EIO;
+  port_.OnError = [](TComPort*) {};
   port_.Open();
   ASSERT_TRUE(WaitUntil([&] { return Locked(&TDeviceScript::waits) == 1; }));
   port_.Close();

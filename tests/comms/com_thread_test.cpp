@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,57 @@ TEST_F(ComThreadTest, FlagsOfOneWaitRunInTheFixedOrderInOneDispatch) {
   log_.clear();
   platform::CheckSynchronize();
   EXPECT_THAT(log_, ElementsAre("RxChar", "TxEmpty"));
+}
+
+TEST_F(ComThreadTest, AHandlerAssignedWhileThePortIsOpenStartsTheDispatch) {
+  port_.SetEvents(EventBit(evRxChar));
+  port_.Open();
+  pty_.Send("ab");
+  ASSERT_TRUE(WaitUntil([&] { return port_.InQue() == 2; }));
+  int32_t counted = 0;
+  port_.OnRxChar = [&](TComPort*, int32_t inQue) { counted = inQue; };
+  pty_.Send("c");
+  EXPECT_TRUE(ServeUntil([&] { return counted == 3; }));
+}
+
+TEST_F(ComThreadTest, AHandlerThatRaisesIsReportedAndThePortGoesOnWorking) {
+  port_.SetEvents(EventBit(evRxChar));
+  std::vector<int32_t> counts;
+  port_.OnRxChar = [&](TComPort*, int32_t inQue) {
+    counts.push_back(inQue);
+    if (counts.size() == 1) throw EComIO("Operation failed: 5");
+  };
+  port_.Open();
+  pty_.Send("a");
+  ASSERT_TRUE(ServeUntil([&] { return !probe_.Reports().empty(); }));
+  EXPECT_THAT(probe_.Reports(), ElementsAre("Operation failed: 5"));
+  // Nothing was purged and later arrivals are still reported.
+  pty_.Send("b");
+  EXPECT_TRUE(ServeUntil([&] { return counts.size() == 2; }));
+  EXPECT_THAT(counts, ElementsAre(1, 2));
+  EXPECT_EQ(port_.WriteStr("F1", true), 2);
+  EXPECT_EQ(pty_.Read(2), "F1");
+}
+
+TEST_F(ComThreadTest, AFullReceiveQueueStillReportsArrivalsAndNoLineError) {
+  port_.SetReadBufSize(4);
+  port_.SetEvents(EventBit(evRxChar) | EventBit(evError));
+  int32_t lastCount = 0;
+  int calls = 0;
+  port_.OnRxChar = [&](TComPort*, int32_t inQue) {
+    lastCount = inQue;
+    ++calls;
+  };
+  port_.OnError = Logger("Error");
+  port_.Open();
+  pty_.Send("abcd");
+  ASSERT_TRUE(ServeUntil([&] { return lastCount == 4; }));
+  const int callsWhenFull = calls;
+  pty_.Send("ef");
+  // Had the arrival raised an error event, OnError would have run in the same dispatch.
+  EXPECT_TRUE(ServeUntil([&] { return calls > callsWhenFull; }));
+  EXPECT_EQ(lastCount, 4);
+  EXPECT_THAT(log_, IsEmpty());
 }
 
 TEST_F(ComThreadTest, CloseWhileTheWorkerWaitsReturnsAndNotifies) {
