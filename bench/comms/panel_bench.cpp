@@ -25,8 +25,8 @@
 
 #include "comms/ComPort.h"
 #include "tests/support/DeviceMap.h"
-#include "tests/support/TempConfig.h"
 #include "tests/support/TestPty.h"
+#include "tests/support/posix/TempConfigHome.h"
 #include "ui/MainThreadRequests.h"
 
 namespace {

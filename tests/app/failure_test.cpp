@@ -79,9 +79,11 @@ TEST_F(PanelTest, SelectingWithoutAPortMovesOnlyTheIndexAndAPortChangeRecovers) 
 }
 
 TEST_F(PanelTest, AFailedWriteFromTheDialMovesTheIndexAndTheDialButNotTheLampsOrTheDisplay) {
+  TTestPty line;
+  MapPort("COM1", line.Path());
   TForm1& panel = Start();
-  ASSERT_EQ(receiver.Read(2), "F3");
-  receiver.CloseMaster();
+  ASSERT_EQ(line.Read(2), "F3");
+  line.CloseMaster();
   panel.Knob1->setFocus();
   QTest::keyClick(panel.Knob1, Qt::Key_Up);
   EXPECT_EQ(Reports(), Reported{"Operation failed: 5."});
