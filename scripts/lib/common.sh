@@ -73,20 +73,22 @@ build_fuzzers() {
 # run_fuzzers SECONDS: runs each fuzzer (one per seed folder fuzz/corpus/<target>) for that
 # long, with the dictionary fuzz/<target>.dict when there is one. Inputs that reach new code collect in build-fuzz/corpus/<target>; an input that
 # breaks a rule is kept as build-fuzz/findings/<target>-crash-... and fails the run.
+# run_fuzzers BOUND...: libFuzzer's bounds for each run, e.g. -max_total_time=180, or a fixed
+# seed and number of runs so that a run is repeatable.
 run_fuzzers() {
-  local seconds="$1"
+  local bounds=("$@")
   local failed=()
   local seeds name dictionary
   for seeds in "$ORVENTO_ROOT"/fuzz/corpus/*/; do
     name="$(basename "$seeds")"
     dictionary=()
     [ -e "$ORVENTO_ROOT/fuzz/$name.dict" ] && dictionary=(-dict="$ORVENTO_ROOT/fuzz/$name.dict")
-    log "fuzzing $name for ${seconds}s"
+    log "fuzzing $name (${bounds[*]})"
     mkdir -p "$ORVENTO_ROOT/build-fuzz/corpus/$name" "$ORVENTO_ROOT/build-fuzz/findings"
     if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
       LSAN_OPTIONS="suppressions=$ORVENTO_ROOT/scripts/lib/lsan.supp:print_suppressions=0" \
       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      "$ORVENTO_ROOT/build-fuzz/fuzz/$name" "${dictionary[@]}" -max_total_time="$seconds" -timeout=30 \
+      "$ORVENTO_ROOT/build-fuzz/fuzz/$name" "${dictionary[@]}" "${bounds[@]}" -timeout=30 \
       -print_final_stats=1 -artifact_prefix="$ORVENTO_ROOT/build-fuzz/findings/$name-" \
       "$ORVENTO_ROOT/build-fuzz/corpus/$name" "$seeds" \
       >"$ORVENTO_ROOT/build-fuzz/$name.log" 2>&1; then
