@@ -4,11 +4,14 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPoint>
 #include <QTest>
 #include <QWidget>
 #include <exception>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -150,3 +153,14 @@ class TKnobReports {
  private:
   std::vector<std::string> texts_;
 };
+
+// The first pixel in which two images differ (-1, -1 for different sizes), or none.
+inline std::optional<QPoint> FirstDifference(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return QPoint(-1, -1);
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      if (a.pixel(x, y) != b.pixel(x, y)) return QPoint(x, y);
+    }
+  }
+  return std::nullopt;
+}

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "KnobWindow.h"
 #include "knob/Knob.h"
 
 namespace {
@@ -56,16 +57,6 @@ class TScreenKnob {
   QWidget window;
   knob::TKnob* knob = nullptr;
 };
-
-std::optional<QPoint> FirstDifference(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return QPoint(-1, -1);
-  for (int y = 0; y < a.height(); ++y) {
-    for (int x = 0; x < a.width(); ++x) {
-      if (a.pixel(x, y) != b.pixel(x, y)) return QPoint(x, y);
-    }
-  }
-  return std::nullopt;
-}
 
 TEST(KnobFlush, EveryStepUpAndDownShowsWhatAWholePaintShows) {
   TScreenKnob turned(0);

@@ -16,16 +16,6 @@ using knob_test::Shadow;
 using knob_test::TKnobWindow;
 
 // The first pixel in which two images differ, or none.
-std::optional<QPoint> FirstDifference(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return QPoint(-1, -1);
-  for (int y = 0; y < a.height(); ++y) {
-    for (int x = 0; x < a.width(); ++x) {
-      if (a.pixel(x, y) != b.pixel(x, y)) return QPoint(x, y);
-    }
-  }
-  return std::nullopt;
-}
-
 // Counts the paint events a widget receives.
 class TPaintCounter : public QObject {
  public:
