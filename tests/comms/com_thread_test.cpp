@@ -36,24 +36,32 @@ class ComThreadTest : public testing::Test {
     };
   }
 
+  // Each count OnRxChar was given, having checked where and for whom it runs.
+  TRxCharEvent CountLogger() {
+    return [this](TComPort* sender, int32_t inQue) {
+      EXPECT_TRUE(platform::IsMainThread());
+      EXPECT_EQ(sender, &port_);
+      counts_.push_back(inQue);
+    };
+  }
+  bool LastCountIs(int32_t count) const { return !counts_.empty() && counts_.back() == count; }
+
+  // Handlers touch only the fixture: the port's destructor closes it, and a close still runs
+  // the dispatches the worker asked for before, after a test's own locals are gone.
   TMainThreadProbe probe_;
   TDeviceMap ports_;
   TTestPty pty_;
   TComPort port_;
   std::vector<std::string> log_;
+  std::vector<int32_t> counts_;
 };
 
 TEST_F(ComThreadTest, ReceivedBytesRunOnRxCharWithTheCountOnTheMainThread) {
   port_.SetEvents(EventBit(evRxChar));
-  int32_t counted = 0;
-  port_.OnRxChar = [&](TComPort* sender, int32_t inQue) {
-    EXPECT_TRUE(platform::IsMainThread());
-    EXPECT_EQ(sender, &port_);
-    counted = inQue;
-  };
+  port_.OnRxChar = CountLogger();
   port_.Open();
   pty_.Send("abc");
-  EXPECT_TRUE(ServeUntil([&] { return counted == 3; }));
+  EXPECT_TRUE(ServeUntil([&] { return LastCountIs(3); }));
 }
 
 TEST_F(ComThreadTest, AWriteRunsOnTxEmpty) {
@@ -91,18 +99,16 @@ TEST_F(ComThreadTest, AHandlerAssignedWhileThePortIsOpenStartsTheDispatch) {
   port_.Open();
   pty_.Send("ab");
   ASSERT_TRUE(WaitUntil([&] { return port_.InQue() == 2; }));
-  int32_t counted = 0;
-  port_.OnRxChar = [&](TComPort*, int32_t inQue) { counted = inQue; };
+  port_.OnRxChar = CountLogger();
   pty_.Send("c");
-  EXPECT_TRUE(ServeUntil([&] { return counted == 3; }));
+  EXPECT_TRUE(ServeUntil([&] { return LastCountIs(3); }));
 }
 
 TEST_F(ComThreadTest, AHandlerThatRaisesIsReportedAndThePortGoesOnWorking) {
   port_.SetEvents(EventBit(evRxChar));
-  std::vector<int32_t> counts;
-  port_.OnRxChar = [&](TComPort*, int32_t inQue) {
-    counts.push_back(inQue);
-    if (counts.size() == 1) throw EComIO("Operation failed: 5");
+  port_.OnRxChar = [this](TComPort*, int32_t inQue) {
+    counts_.push_back(inQue);
+    if (counts_.size() == 1) throw EComIO("Operation failed: 5");
   };
   port_.Open();
   pty_.Send("a");
@@ -110,8 +116,8 @@ TEST_F(ComThreadTest, AHandlerThatRaisesIsReportedAndThePortGoesOnWorking) {
   EXPECT_THAT(probe_.Reports(), ElementsAre("Operation failed: 5"));
   // Nothing was purged and later arrivals are still reported.
   pty_.Send("b");
-  EXPECT_TRUE(ServeUntil([&] { return counts.size() == 2; }));
-  EXPECT_THAT(counts, ElementsAre(1, 2));
+  EXPECT_TRUE(ServeUntil([&] { return counts_.size() == 2; }));
+  EXPECT_THAT(counts_, ElementsAre(1, 2));
   EXPECT_EQ(port_.WriteStr("F1", true), 2);
   EXPECT_EQ(pty_.Read(2), "F1");
 }
@@ -119,21 +125,16 @@ TEST_F(ComThreadTest, AHandlerThatRaisesIsReportedAndThePortGoesOnWorking) {
 TEST_F(ComThreadTest, AFullReceiveQueueStillReportsArrivalsAndNoLineError) {
   port_.SetReadBufSize(4);
   port_.SetEvents(EventBit(evRxChar) | EventBit(evError));
-  int32_t lastCount = 0;
-  int calls = 0;
-  port_.OnRxChar = [&](TComPort*, int32_t inQue) {
-    lastCount = inQue;
-    ++calls;
-  };
+  port_.OnRxChar = CountLogger();
   port_.OnError = Logger("Error");
   port_.Open();
   pty_.Send("abcd");
-  ASSERT_TRUE(ServeUntil([&] { return lastCount == 4; }));
-  const int callsWhenFull = calls;
+  ASSERT_TRUE(ServeUntil([&] { return LastCountIs(4); }));
+  const size_t callsWhenFull = counts_.size();
   pty_.Send("ef");
   // Had the arrival raised an error event, OnError would have run in the same dispatch.
-  EXPECT_TRUE(ServeUntil([&] { return calls > callsWhenFull; }));
-  EXPECT_EQ(lastCount, 4);
+  EXPECT_TRUE(ServeUntil([&] { return counts_.size() > callsWhenFull; }));
+  EXPECT_EQ(counts_.back(), 4);
   EXPECT_THAT(log_, IsEmpty());
 }
 
