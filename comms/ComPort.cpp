@@ -89,7 +89,11 @@ void TComPort::Close() {
   AbortAllIO();
   // Stopped while still held, so that a handler run by a dispatch during the stop is known to
   // be inside its own port's dispatch.
-  if (eventThread_) eventThread_->Stop();
+  if (eventThread_) {
+    eventThread_->Stop();
+  } else {
+    DropUnsentOutput();
+  }
   eventThread_.reset();
   CloseDevice();
   connected_ = false;
@@ -131,6 +135,14 @@ void TComPort::ApplySettings() {
   timeouts.WriteTotalTimeoutMultiplier = TimeoutBits(timeouts_.WrTotalTOMultiplier);
   timeouts.WriteTotalTimeoutConstant = TimeoutBits(timeouts_.WrTotalTOConstant);
   check(device_->SetCommTimeouts(timeouts));
+}
+
+// An event thread purges both buffers as it stops; without one, what the line has not taken
+// yet would stay behind, and on a line held by flow control the system's close waits its
+// closing time (30 s on Linux) for it. Nobody can send it any more, so it goes. A device that
+// refuses has gone, and closing it is all there is left to do.
+void TComPort::DropUnsentOutput() {
+  device_->Purge(kPurgeTxClear);
 }
 
 void TComPort::CloseDevice() {

@@ -120,6 +120,7 @@ class TComPort {
 
   void OpenDevice();
   void ApplySettings();
+  void DropUnsentOutput();
   void CloseDevice();
   void Purge(uint32_t flags);
   void ReleaseTopRecord();

@@ -153,9 +153,6 @@ TPosixSerialDevice::~TPosixSerialDevice() {
   // Whoever still waits for an operation of this device must not wait for ever.
   EndWrites([](const TQueuedWrite&) { return true; }, ECANCELED);
   if (waitOp_ != nullptr) CompleteWait(0, ECANCELED);
-  // What a stalled line still holds can no longer be sent by anybody: without this flush the
-  // kernel's close would wait its closing time (30 s) for the line to take it.
-  ::tcflush(fd_.Get(), TCOFLUSH);
   // The exclusive mark outlives us while another descriptor keeps the terminal open.
   ::ioctl(fd_.Get(), TIOCNXCL);
 }

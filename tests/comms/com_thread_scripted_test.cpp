@@ -56,13 +56,18 @@ TEST_F(ScriptedThreadTest, TheDeviceMaskFollowsTheFlagTable) {
   }
 }
 
-TEST_F(ScriptedThreadTest, WithoutEventsNoThreadRunsAndNothingIsPurged) {
+// With no thread to purge on its way out, the close itself drops the output the line has not
+// taken, or a real UART held by flow control would keep the close waiting 30 s.
+TEST_F(ScriptedThreadTest, WithoutEventsNoThreadRunsAndTheCloseDropsTheUnsentOutput) {
   port_.SetEvents(0);
   port_.Open();
+  EXPECT_THAT(Locked(&TDeviceScript::purges), IsEmpty());
+  script_->purge = EIO;
   port_.Close();
+  EXPECT_FALSE(port_.Connected());
   EXPECT_THAT(Locked(&TDeviceScript::commMasks), IsEmpty());
   EXPECT_EQ(Locked(&TDeviceScript::waits), 0);
-  EXPECT_THAT(Locked(&TDeviceScript::purges), IsEmpty());
+  EXPECT_THAT(Locked(&TDeviceScript::purges), ElementsAre(kPurgeTxClear));
 }
 
 TEST_F(ScriptedThreadTest, AllTenFlagsRunInTheFixedOrder) {
