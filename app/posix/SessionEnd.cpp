@@ -3,13 +3,25 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QWidget>
 #include <csignal>
+#include <cstdlib>
 
 namespace {
 
 int signalPipe[2] = {-1, -1};
+
+// When the display connection breaks (logout, a closed SSH session) the toolkit ends the
+// program with exit() from inside its event loop, so main's own destructors never run. The
+// window still lives then and is ended here as a close ends it: settings saved, port closed.
+// After a normal end the window is gone and this does nothing.
+QPointer<QWidget> windowAtExit;
+
+void EndWindowAtExit() {
+  delete windowAtExit.data();
+}
 
 void ForwardSignal(int) {
   const char byte = 1;
@@ -22,6 +34,8 @@ void ForwardSignal(int) {
 // through a socket pair, since a signal handler may do nothing but write a byte.
 void CloseOnSessionEnd(std::unique_ptr<QWidget>& owned) {
   QWidget* window = owned.get();
+  windowAtExit = window;
+  std::atexit(EndWindowAtExit);
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
   auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, window);
   QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
