@@ -42,24 +42,26 @@ std::optional<int32_t> StoredInteger(std::string_view text, std::string_view sec
   return entry ? platform::ParseInt32(entry->Value) : std::nullopt;
 }
 
-// The bytes of before that after lost lie inside one line's text: the rewritten value.
+// after is before with the text of one line changed: some line of before ends where their
+// common start has not yet ended and starts where their common end has already begun. (The
+// longest common start and end may overlap the change: in "Top=5\rX\r\n" rewritten to
+// "Top=5\r\n" the common start takes the CR that follows the old value.)
 void CheckOnlyOneLineChanged(std::string_view before, std::string_view after) {
   const std::size_t limit = std::min(before.size(), after.size());
   std::size_t prefix = 0;
   while (prefix < limit && before[prefix] == after[prefix]) ++prefix;
   std::size_t suffix = 0;
-  while (suffix < limit - prefix &&
-         before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) {
+  while (suffix < limit && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) {
     ++suffix;
   }
-  const std::size_t lost = before.size() - prefix - suffix;
-  if (lost == 0) return;
+  if (prefix + suffix >= before.size()) return;  // nothing of before was lost
   const platform::TIniText parsed(before);
-  const auto inside = [&](const TIniLine& line) {
+  const auto holdsTheChange = [&](const TIniLine& line) {
     const auto start = static_cast<std::size_t>(line.Text.data() - before.data());
-    return start <= prefix && prefix + lost <= start + line.Text.size();
+    const std::size_t kept = before.size() - (start + line.Text.size());
+    return start <= prefix && kept <= suffix && start + kept <= after.size();
   };
-  FUZZ_CHECK(std::any_of(parsed.Lines().begin(), parsed.Lines().end(), inside));
+  FUZZ_CHECK(std::any_of(parsed.Lines().begin(), parsed.Lines().end(), holdsTheChange));
 }
 
 }  // namespace
