@@ -19,9 +19,8 @@ const std::thread::id& MainThreadId() {
 // Fixes the main thread during static initialisation, before any worker can exist.
 [[maybe_unused]] const std::thread::id& mainThreadAtStart = MainThreadId();
 
-// Where a worker blocked in Synchronize waits for its request to have run.
+// A worker blocked in Synchronize waits for done.
 struct SynchronousCall {
-  std::condition_variable ran;
   bool done = false;
   std::exception_ptr error;
 };
@@ -35,6 +34,10 @@ struct RequestQueue {
   std::mutex lock;
   // Wakes the threads in WaitFor: a request was queued or a worker finished.
   std::condition_variable changed;
+  // Wakes the workers in Synchronize: a request that one waits for has run. It is notified
+  // after the lock is released, so the woken worker does not block again on the lock; that
+  // is safe only because, unlike the call, it never goes away.
+  std::condition_variable ran;
   std::deque<Request> pending;
 };
 
@@ -149,7 +152,7 @@ void TThread::Synchronize(const std::function<void()>& method) {
   Post({std::cref(method), &call});
   RequestQueue& queue = Requests();
   std::unique_lock lock(queue.lock);
-  call.ran.wait(lock, [&call] { return call.done; });
+  queue.ran.wait(lock, [&call] { return call.done; });
   if (call.error) std::rethrow_exception(call.error);
 }
 
@@ -184,12 +187,14 @@ void CheckSynchronize() {
     std::exception_ptr error = RunCatching(request.method);
     if (!request.caller && error) HandleApplicationException(error);
     lock.lock();
-    if (request.caller) {
-      request.caller->error = std::move(error);
-      request.caller->done = true;
-      // Under the lock: the worker may return and drop the call as soon as it sees done.
-      request.caller->ran.notify_one();
-    }
+    if (!request.caller) continue;
+    // The worker may return and drop the call as soon as it sees done: only the lock
+    // keeps it alive, so nothing of it is touched after the lock is released.
+    request.caller->error = std::move(error);
+    request.caller->done = true;
+    lock.unlock();
+    queue.ran.notify_all();
+    lock.lock();
   }
 }
 

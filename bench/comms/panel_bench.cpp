@@ -5,23 +5,36 @@
 //
 //   comms_panel_bench [program]     the program defaults to the panel built with this bench
 //
-// With --listening-panel PATH it is itself the panel of the OnRxChar case: a Qt event loop
-// serving the port's requests, with OnRxChar assigned.
+// With --listening-panel=PATH it is itself the panel of the OnRxChar case: a Qt event loop
+// serving the port's requests, with OnRxChar assigned. With --stall-timer as well, a timer
+// every 10 ms on its main thread records how late it runs, and every hundredth tick is a click
+// that writes a command and records how long after its due time the write was done. On
+// SIGTERM it prints its dispatches and those figures and ends.
+//
+// Wake-ups are a thread's voluntary context switches: each is one time it slept and was
+// woken. Its runs (times put on a CPU) also count the times it was preempted.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "comms/ComPort.h"
 #include "tests/support/DeviceMap.h"
@@ -34,12 +47,24 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 constexpr auto kRunFor = std::chrono::seconds(10);
-constexpr size_t kFloodChunk = 10000;  // every 10 ms: 1 MB/s
+constexpr size_t kFloodChunk = 10000;     // every 10 ms: 1 MB/s
+constexpr auto kTick = milliseconds(10);  // the listening panel's stall timer
+constexpr int kTicksPerClick = 100;
 
 struct TTaskTimes {
   uint64_t cpuNs = 0;
-  uint64_t runs = 0;  // times the thread was put on a CPU: its wake-ups, near enough
+  uint64_t runs = 0;   // times the thread was put on a CPU
+  uint64_t wakes = 0;  // times it slept and was woken
 };
+
+// The value of a "name:\tvalue" line of a /proc status file; 0 when it is missing.
+uint64_t StatusField(const std::string& file, const std::string& name) {
+  std::ifstream status(file);
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(name + ":")) return std::stoull(line.substr(name.size() + 1));
+  }
+  return 0;
+}
 
 // Every thread of a process, by thread id.
 std::map<int, TTaskTimes> TaskTimes(pid_t pid) {
@@ -49,10 +74,13 @@ std::map<int, TTaskTimes> TaskTimes(pid_t pid) {
   if (dir == nullptr) return tasks;
   while (const dirent* entry = ::readdir(dir)) {
     if (entry->d_name[0] == '.') continue;
-    std::ifstream stat(folder + "/" + entry->d_name + "/schedstat");
+    const std::string task = folder + "/" + entry->d_name;
+    std::ifstream stat(task + "/schedstat");
     TTaskTimes times;
     uint64_t waited = 0;
-    if (stat >> times.cpuNs >> waited >> times.runs) tasks[std::atoi(entry->d_name)] = times;
+    if (!(stat >> times.cpuNs >> waited >> times.runs)) continue;
+    times.wakes = StatusField(task + "/status", "voluntary_ctxt_switches");
+    tasks[std::atoi(entry->d_name)] = times;
   }
   ::closedir(dir);
   return tasks;
@@ -63,21 +91,27 @@ struct TCost {
   double mainCpuMs = 0;
   uint64_t runs = 0;
   uint64_t mainRuns = 0;
+  std::vector<uint64_t> wakes;  // of each thread that woke, the main thread first
 };
 
 // What the process spent between two readings; threads that came or went count from zero.
 TCost Between(pid_t pid, const std::map<int, TTaskTimes>& before,
               const std::map<int, TTaskTimes>& after) {
   TCost cost;
+  cost.wakes.push_back(0);
   for (const auto& [tid, times] : after) {
     const auto old = before.find(tid);
     const TTaskTimes start = old != before.end() ? old->second : TTaskTimes{};
     const double ms = static_cast<double>(times.cpuNs - start.cpuNs) / 1e6;
+    const uint64_t wakes = times.wakes - start.wakes;
     cost.cpuMs += ms;
     cost.runs += times.runs - start.runs;
     if (tid == pid) {
       cost.mainCpuMs = ms;
       cost.mainRuns = times.runs - start.runs;
+      cost.wakes.front() = wakes;
+    } else if (wakes > 0) {
+      cost.wakes.push_back(wakes);
     }
   }
   return cost;
@@ -117,13 +151,15 @@ void Settle(pid_t pid) {
   }
 }
 
-pid_t Spawn(const std::string& program, const std::string& argument) {
+// Runs program with its standard output on output.
+pid_t Spawn(const std::vector<std::string>& command, int output) {
   const pid_t child = ::fork();
   if (child == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, STDOUT_FILENO);
-    ::execl(program.c_str(), program.c_str(), argument.empty() ? nullptr : argument.c_str(),
-            nullptr);
+    ::dup2(output, STDOUT_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv.front(), argv.data());
     ::_exit(127);
   }
   return child;
@@ -153,9 +189,17 @@ void Stop(pid_t child) {
   }
 }
 
+// What the listening panel reports of itself.
+struct TPanelReport {
+  uint64_t dispatches = 0;
+  double worstStallMs = -1;  // how much later than due its timer ran, at worst; -1: no timer
+  double worstClickMs = -1;  // from a click's due time to its write being done, at worst
+};
+
 struct TRun {
   TCost cost;
   size_t sent = 0;
+  TPanelReport panel;
 };
 
 TRun Measure(TFeed feed, pid_t process, TTestPty& line) {
@@ -176,15 +220,32 @@ TRun MeasureFloor(TFeed feed) {
   return run;
 }
 
+TPanelReport ReadReport(int from) {
+  std::string text;
+  char buffer[256];
+  for (ssize_t count; (count = ::read(from, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, count);
+  TPanelReport report;
+  std::istringstream(text) >> report.dispatches >> report.worstStallMs >> report.worstClickMs;
+  return report;
+}
+
+enum class TPanel { Program, Listening, ListeningWithTimer };
+
 // Runs the panel (the program, or this bench as the listening panel) on a line and measures it.
-TRun MeasurePanel(TFeed feed, const std::string& program, bool listening) {
+TRun MeasurePanel(TFeed feed, const std::string& program, TPanel kind) {
   TTestPty line;
   TTempConfigHome config;
   std::filesystem::create_directories(config.SettingsFolder());
   std::ofstream(config.SettingsFile()) << "[Ports]\nCOM1=" << line.Path() << "\n";
   TScopedEnv offscreen("QT_QPA_PLATFORM", "offscreen");
-  const pid_t panel =
-      listening ? Spawn("/proc/self/exe", "--listening-panel=" + line.Path()) : Spawn(program, "");
+  std::vector<std::string> command = {program};
+  if (kind != TPanel::Program) command = {"/proc/self/exe", "--listening-panel=" + line.Path()};
+  if (kind == TPanel::ListeningWithTimer) command.push_back("--stall-timer");
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return {};
+  const pid_t panel = Spawn(command, report[1]);
+  ::close(report[1]);
   // The panel runs its line at 1200 baud: once the line shows it, the port is open.
   const bool opened = WaitUntil(
       [&] {
@@ -196,10 +257,51 @@ TRun MeasurePanel(TFeed feed, const std::string& program, bool listening) {
   if (opened) run = Measure(feed, panel, line);
   if (!opened) std::fprintf(stderr, "the panel did not open its port\n");
   Stop(panel);
+  run.panel = ReadReport(report[0]);
+  ::close(report[0]);
   return run;
 }
 
-int ListeningPanel(int argc, char** argv, const std::string& path) {
+// The listening panel's figures, kept on its main thread.
+struct TPanelFigures {
+  uint64_t dispatches = 0;
+  Clock::duration worstStall{};
+  Clock::duration worstClick{};
+};
+
+// Every kTick on the main thread: how late it ran, and every kTicksPerClick ticks a click
+// whose command must be written at once.
+void StartStallTimer(QCoreApplication& application, comms::TComPort& port, TPanelFigures& figures) {
+  auto* timer = new QTimer(&application);
+  timer->setTimerType(Qt::PreciseTimer);
+  auto due = std::make_shared<Clock::time_point>(Clock::now() + kTick);
+  auto ticks = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [&port, &figures, timer, due, ticks] {
+    const Clock::time_point now = Clock::now();
+    figures.worstStall = std::max(figures.worstStall, now - *due);
+    if (++*ticks % kTicksPerClick == 0) {
+      port.WriteStr("FA00014200000;", true);
+      figures.worstClick = std::max(figures.worstClick, Clock::now() - *due);
+    }
+    *due = Clock::now() + kTick;
+    timer->start(kTick);
+  });
+  timer->setSingleShot(true);
+  timer->start(kTick);
+}
+
+double Ms(Clock::duration duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+int ListeningPanel(int argc, char** argv, const std::string& path, bool stallTimer) {
+  // SIGTERM is taken on the main thread's loop, through a descriptor; blocked before any
+  // thread starts, so every thread inherits the block.
+  sigset_t term;
+  ::sigemptyset(&term);
+  ::sigaddset(&term, SIGTERM);
+  ::pthread_sigmask(SIG_BLOCK, &term, nullptr);
+  const int termFd = ::signalfd(-1, &term, SFD_CLOEXEC);
   QCoreApplication application(argc, argv);
   ui::ServeMainThreadRequests();
   comms::TComPort port;
@@ -207,23 +309,44 @@ int ListeningPanel(int argc, char** argv, const std::string& path) {
   devices.Map(comms::COM1, path);
   devices.Attach(port);
   port.SetBaudRate(comms::br1200);
-  uint64_t received = 0;
-  port.OnRxChar = [&](comms::TComPort*, int32_t inQue) {
-    received += static_cast<uint64_t>(inQue);
+  TPanelFigures figures;
+  port.OnRxChar = [&](comms::TComPort*, int32_t) {
+    ++figures.dispatches;
     port.PurgeIn();
   };
   port.Open();
-  ::signal(SIGTERM, [](int) { ::_exit(0); });
+  if (stallTimer) StartStallTimer(application, port, figures);
+  QSocketNotifier ended(termFd, QSocketNotifier::Read);
+  QObject::connect(&ended, &QSocketNotifier::activated, [&] {
+    std::printf("%llu %.3f %.3f\n", static_cast<unsigned long long>(figures.dispatches),
+                stallTimer ? Ms(figures.worstStall) : -1.0,
+                stallTimer ? Ms(figures.worstClick) : -1.0);
+    std::fflush(stdout);
+    ::_exit(0);
+  });
   return application.exec();
 }
 
 void Print(const char* name, const TRun& run, double floorMs) {
-  std::printf("%-44s %9.2f ms CPU  %6.1fx floor  %7llu runs  main thread %8.2f ms %6llu runs", name,
+  std::printf("%-40s %8.2f ms CPU %6.1fx floor %6llu runs  main %7.2f ms %5llu runs", name,
               run.cost.cpuMs, floorMs > 0 ? run.cost.cpuMs / floorMs : 0.0,
               static_cast<unsigned long long>(run.cost.runs), run.cost.mainCpuMs,
               static_cast<unsigned long long>(run.cost.mainRuns));
+  std::printf("  wake-ups");
+  for (const uint64_t wakes : run.cost.wakes)
+    std::printf(" %llu", static_cast<unsigned long long>(wakes));
+  if (run.panel.dispatches > 0) {
+    std::printf(
+        "  %llu dispatches, main wakes %.2f per dispatch",
+        static_cast<unsigned long long>(run.panel.dispatches),
+        static_cast<double>(run.cost.wakes.front()) / static_cast<double>(run.panel.dispatches));
+  }
   if (run.sent >= kFloodChunk) {
     std::printf("  %.2f ms CPU per MB", run.cost.cpuMs / (static_cast<double>(run.sent) / 1e6));
+  }
+  if (run.panel.worstStallMs >= 0) {
+    std::printf("  worst timer lateness %.2f ms, worst click %.2f ms", run.panel.worstStallMs,
+                run.panel.worstClickMs);
   }
   std::printf("\n");
   std::fflush(stdout);
@@ -234,7 +357,8 @@ void Print(const char* name, const TRun& run, double floorMs) {
 int main(int argc, char** argv) {
   const std::string listening = "--listening-panel=";
   if (argc > 1 && std::string(argv[1]).starts_with(listening)) {
-    return ListeningPanel(argc, argv, std::string(argv[1]).substr(listening.size()));
+    const bool stallTimer = argc > 2 && std::string(argv[2]) == "--stall-timer";
+    return ListeningPanel(argc, argv, std::string(argv[1]).substr(listening.size()), stallTimer);
   }
   const std::string program = argc > 1 ? argv[1] : ORVENTO_PROGRAM;
   std::printf(
@@ -244,17 +368,20 @@ int main(int argc, char** argv) {
   const TRun floor = MeasureFloor(TFeed::OneByteEvery10ms);
   Print("floor: one thread reading a byte every 10 ms", floor, floor.cost.cpuMs);
   Print("panel, a byte every 10 ms, no handler",
-        MeasurePanel(TFeed::OneByteEvery10ms, program, false), floor.cost.cpuMs);
+        MeasurePanel(TFeed::OneByteEvery10ms, program, TPanel::Program), floor.cost.cpuMs);
   Print("panel with OnRxChar, a byte every 10 ms",
-        MeasurePanel(TFeed::OneByteEvery10ms, program, true), floor.cost.cpuMs);
-  Print("panel, quiet line", MeasurePanel(TFeed::Quiet, program, false), floor.cost.cpuMs);
-  Print("panel, receiver vanished", MeasurePanel(TFeed::Vanished, program, false),
+        MeasurePanel(TFeed::OneByteEvery10ms, program, TPanel::Listening), floor.cost.cpuMs);
+  Print("panel, quiet line", MeasurePanel(TFeed::Quiet, program, TPanel::Program),
+        floor.cost.cpuMs);
+  Print("panel, receiver vanished", MeasurePanel(TFeed::Vanished, program, TPanel::Program),
         floor.cost.cpuMs);
   const TRun floodFloor = MeasureFloor(TFeed::Flood);
   Print("floor: one thread reading 1 MB/s", floodFloor, floodFloor.cost.cpuMs);
-  Print("panel, 1 MB/s, no handler", MeasurePanel(TFeed::Flood, program, false),
+  Print("panel, 1 MB/s, no handler", MeasurePanel(TFeed::Flood, program, TPanel::Program),
         floodFloor.cost.cpuMs);
-  Print("panel with OnRxChar, 1 MB/s", MeasurePanel(TFeed::Flood, program, true),
+  Print("panel with OnRxChar, 1 MB/s", MeasurePanel(TFeed::Flood, program, TPanel::Listening),
         floodFloor.cost.cpuMs);
+  Print("panel with OnRxChar, 1 MB/s, 10 ms timer",
+        MeasurePanel(TFeed::Flood, program, TPanel::ListeningWithTimer), floodFloor.cost.cpuMs);
   return 0;
 }

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "comms/posix/LineCounters.h"
 #include "comms/posix/LineSpeed.h"
@@ -36,17 +37,16 @@ uint32_t RtsControl(const TDcb& dcb) {
   return (dcb.Flags & kDcbRtsControlMask) >> kDcbRtsControlShift;
 }
 
-void Complete(TOverlapped& op, int error, uint32_t count) {
-  op.Error = error;
-  op.Count = count;
-  op.Event->Set();
-}
-
 // A modem-control request that a device without modem lines (a pseudo-terminal) refuses
 // with ENOTTY is no failure: there is no line to drive.
 int ModemLines(int fd, unsigned long request, int lines) {
   if (lines == 0 || ::ioctl(fd, request, &lines) == 0 || errno == ENOTTY) return 0;
   return errno;
+}
+
+void SignalAll(std::vector<TSyncEvent*>& events) {
+  for (TSyncEvent* event : events) event->Set();
+  events.clear();
 }
 
 // Hands bytes to the kernel until it takes no more; answers 0 (the rest, if any, must wait
@@ -312,16 +312,23 @@ int TPosixSerialDevice::WaitCommEvent(uint32_t& mask, TOverlapped& op) {
 
 void TPosixSerialDevice::Run() {
   std::unique_lock lock(mutex_);
-  while (!stopping_) {
+  std::vector<TSyncEvent*> completed;
+  for (;;) {
+    const bool stopping = stopping_;
     pollfd fds[2] = {
         {wake_.Get(), POLLIN, 0},
         // A hung-up descriptor reports POLLHUP for ever: leave it out rather than spin.
         {hungUp_ ? -1 : fd_.Get(), static_cast<short>(POLLIN | (writes_.empty() ? 0 : POLLOUT)),
          0}};
     const int timeout = PollTimeout(TClock::now());
+    ioTurn_ = false;
+    completed.swap(completed_);
     lock.unlock();
+    SignalAll(completed);
+    if (stopping) return;
     const int ready = ::poll(fds, 2, timeout);
     lock.lock();
+    ioTurn_ = true;
     if (ready < 0) continue;
     if ((fds[0].revents & POLLIN) != 0) {
       uint64_t count = 0;
@@ -333,6 +340,19 @@ void TPosixSerialDevice::Run() {
     if (!hungUp_) PumpWrites();
     ExpireHead(now);
     CheckTxEmpty(now);
+  }
+}
+
+// An operation that the I/O thread completes is signalled once that thread has let the lock
+// go: the thread it wakes (the event thread, a writer) often runs at once on the same CPU,
+// and would block on a lock still held, as would the main thread it hands the event to.
+void TPosixSerialDevice::Complete(TOverlapped& op, int error, uint32_t count) {
+  op.Error = error;
+  op.Count = count;
+  if (ioTurn_) {
+    completed_.push_back(op.Event);
+  } else {
+    op.Event->Set();
   }
 }
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "comms/SerialDevice.h"
 #include "comms/posix/LineLock.h"
@@ -56,6 +57,7 @@ class TPosixSerialDevice final : public TSerialDevice {
   TPosixSerialDevice(posix::TLineLock lock, posix::TUniqueFd fd, posix::TUniqueFd wake);
 
   void Run();
+  void Complete(TOverlapped& op, int error, uint32_t count);
   void Wake();
   int PollTimeout(TClock::time_point now) const;
   int ReadInput();
@@ -77,6 +79,10 @@ class TPosixSerialDevice final : public TSerialDevice {
   posix::TUniqueFd fd_;
   posix::TUniqueFd wake_;
   std::mutex mutex_;
+  // While the I/O thread holds the lock: the operations it completes are signalled only once
+  // it has let the lock go.
+  bool ioTurn_ = false;
+  std::vector<TSyncEvent*> completed_;
   bool stopping_ = false;
   bool hungUp_ = false;
 
