@@ -8,8 +8,8 @@
 // With --listening-panel=PATH it is itself the panel of the OnRxChar case: a Qt event loop
 // serving the port's requests, with OnRxChar assigned. With --stall-timer as well, a timer
 // every 10 ms on its main thread records how late it runs, and every hundredth tick is a click
-// that writes a command and records how long after its due time the write was done. On
-// SIGTERM it prints its dispatches and those figures and ends.
+// that writes a command and records how long after its due time the write was done. SIGUSR1
+// starts its figures afresh; on SIGTERM it prints its dispatches and those figures and ends.
 //
 // Wake-ups are a thread's voluntary context switches: each is one time it slept and was
 // woken. Its runs (times put on a CPU) also count the times it was preempted.
@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -202,8 +203,10 @@ struct TRun {
   TPanelReport panel;
 };
 
-TRun Measure(TFeed feed, pid_t process, TTestPty& line) {
+// atStart runs once the process has settled, as the measured time starts.
+TRun Measure(TFeed feed, pid_t process, TTestPty& line, const std::function<void()>& atStart = {}) {
   Settle(process);
+  if (atStart) atStart();
   const auto before = TaskTimes(process);
   TRun run;
   run.sent = Feed(feed, line);
@@ -254,7 +257,11 @@ TRun MeasurePanel(TFeed feed, const std::string& program, TPanel kind) {
       },
       std::chrono::seconds(20));
   TRun run;
-  if (opened) run = Measure(feed, panel, line);
+  // The listening panel starts its figures afresh with the measured time.
+  const auto startFigures = [&] {
+    if (kind != TPanel::Program) ::kill(panel, SIGUSR1);
+  };
+  if (opened) run = Measure(feed, panel, line, startFigures);
   if (!opened) std::fprintf(stderr, "the panel did not open its port\n");
   Stop(panel);
   run.panel = ReadReport(report[0]);
@@ -295,13 +302,14 @@ double Ms(Clock::duration duration) {
 }
 
 int ListeningPanel(int argc, char** argv, const std::string& path, bool stallTimer) {
-  // SIGTERM is taken on the main thread's loop, through a descriptor; blocked before any
-  // thread starts, so every thread inherits the block.
-  sigset_t term;
-  ::sigemptyset(&term);
-  ::sigaddset(&term, SIGTERM);
-  ::pthread_sigmask(SIG_BLOCK, &term, nullptr);
-  const int termFd = ::signalfd(-1, &term, SFD_CLOEXEC);
+  // The bench's signals are taken on the main thread's loop, through a descriptor; blocked
+  // before any thread starts, so every thread inherits the block.
+  sigset_t taken;
+  ::sigemptyset(&taken);
+  ::sigaddset(&taken, SIGTERM);
+  ::sigaddset(&taken, SIGUSR1);
+  ::pthread_sigmask(SIG_BLOCK, &taken, nullptr);
+  const int signalFd = ::signalfd(-1, &taken, SFD_CLOEXEC);
   QCoreApplication application(argc, argv);
   ui::ServeMainThreadRequests();
   comms::TComPort port;
@@ -316,8 +324,14 @@ int ListeningPanel(int argc, char** argv, const std::string& path, bool stallTim
   };
   port.Open();
   if (stallTimer) StartStallTimer(application, port, figures);
-  QSocketNotifier ended(termFd, QSocketNotifier::Read);
-  QObject::connect(&ended, &QSocketNotifier::activated, [&] {
+  QSocketNotifier signalled(signalFd, QSocketNotifier::Read);
+  QObject::connect(&signalled, &QSocketNotifier::activated, [&] {
+    signalfd_siginfo signal{};
+    if (::read(signalFd, &signal, sizeof signal) != sizeof signal) return;
+    if (signal.ssi_signo == SIGUSR1) {
+      figures = {};
+      return;
+    }
     std::printf("%llu %.3f %.3f\n", static_cast<unsigned long long>(figures.dispatches),
                 stallTimer ? Ms(figures.worstStall) : -1.0,
                 stallTimer ? Ms(figures.worstClick) : -1.0);
@@ -381,6 +395,9 @@ int main(int argc, char** argv) {
         floodFloor.cost.cpuMs);
   Print("panel with OnRxChar, 1 MB/s", MeasurePanel(TFeed::Flood, program, TPanel::Listening),
         floodFloor.cost.cpuMs);
+  // How late the timer runs anyway on this machine, for the flood's figure to be set against.
+  Print("panel with OnRxChar, quiet, 10 ms timer",
+        MeasurePanel(TFeed::Quiet, program, TPanel::ListeningWithTimer), floodFloor.cost.cpuMs);
   Print("panel with OnRxChar, 1 MB/s, 10 ms timer",
         MeasurePanel(TFeed::Flood, program, TPanel::ListeningWithTimer), floodFloor.cost.cpuMs);
   return 0;
