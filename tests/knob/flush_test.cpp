@@ -15,6 +15,7 @@
 
 #include "KnobWindow.h"
 #include "knob/Knob.h"
+#include "tests/TestPlatform.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
     scale = std::strtod(argv[1], nullptr);
     qputenv("QT_SCALE_FACTOR", argv[1]);
   }
+  UseOffscreenPlatformByDefault();
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
