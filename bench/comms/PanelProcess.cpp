@@ -88,6 +88,17 @@ void Stop(pid_t child) {
   }
 }
 
+size_t SendEvery10ms(int master, const std::function<std::string()>& next,
+                     BenchClock::time_point end) {
+  size_t sent = 0;
+  Every(milliseconds(10), end, [&] {
+    const std::string bytes = next();
+    const ssize_t written = ::write(master, bytes.data(), bytes.size());
+    if (written > 0) sent += static_cast<size_t>(written);
+  });
+  return sent;
+}
+
 namespace {
 
 pid_t Spawn(const std::string& program, const std::string& argument) {

@@ -49,6 +49,12 @@ TMemory MemoryOf(pid_t pid);
 void Every(std::chrono::milliseconds period, BenchClock::time_point end,
            const std::function<void()>& action);
 
+// Plays a receiver that sends what `next` gives every 10 ms until `end`, on the receiver's end
+// of a line; answers the bytes the line took.
+size_t SendEvery10ms(int master, const std::function<std::string()>& next,
+                     BenchClock::time_point end);
+constexpr size_t kFloodChunk = 10000;  // every 10 ms: 1 MB/s
+
 // Ends a child process: SIGTERM, as a session's end stops the panel, and SIGKILL when it has
 // not ended 10 s later.
 void Stop(pid_t child);

@@ -46,12 +46,10 @@ using std::chrono::seconds;
 constexpr auto kFullRun = seconds(60);
 constexpr auto kShortRun = seconds(3);
 constexpr auto kSelectEvery = milliseconds(50);
-constexpr auto kReceiverTick = milliseconds(10);
-constexpr size_t kFloodChunk = 10000;  // every tick: 1 MB/s
-constexpr size_t kGarbageChunk = 1000;
+constexpr size_t kGarbageChunk = 1000;  // every 10 ms
 // What the panel's peak resident memory may grow by while a receiver plays its part. A panel
-// that kept what it received would pass it within the first ten seconds of the flood.
-constexpr uint64_t kMemoryBoundKb = 8 * 1024;
+// that kept what it received would pass it within the first two seconds of the flood.
+constexpr uint64_t kMemoryBoundKb = 2 * 1024;
 
 // First-bank channels by frequency, each unlike the one before, so that every request selects
 // another channel and writes.
@@ -165,17 +163,6 @@ class TTracker {
   bool connected_ = false;
 };
 
-// A flood of bytes, a tick's worth at a time; answers the bytes the line took.
-size_t Flood(TTestPty& line, BenchClock::time_point end) {
-  const std::string chunk(kFloodChunk, 'x');
-  size_t sent = 0;
-  Every(kReceiverTick, end, [&] {
-    const ssize_t written = ::write(line.Master(), chunk.data(), chunk.size());
-    if (written > 0) sent += static_cast<size_t>(written);
-  });
-  return sent;
-}
-
 // Garbage as a disturbed line delivers it: random bytes, spliced with the sequences a line
 // that marks its errors gives for a break ("\377\0\0") and a parity or framing error
 // ("\377\0" and the byte), NULs, XON and XOFF, and the characters that stand for interrupt,
@@ -188,7 +175,8 @@ std::string Garbage(std::mt19937& random) {
   std::uniform_int_distribution<size_t> pick(0, std::size(kSpecial) - 1);
   std::string garbage;
   while (garbage.size() < kGarbageChunk) {
-    garbage += byte(random) < 32 ? kSpecial[pick(random)] : std::string(1, char(byte(random)));
+    garbage += byte(random) < 32 ? kSpecial[pick(random)]
+                                 : std::string(1, static_cast<char>(byte(random)));
   }
   return garbage;
 }
@@ -238,19 +226,6 @@ TBreakProbe ProbeBreaks() {
   return probe;
 }
 
-// Break requests and garbage, a tick's worth at a time; answers the bytes the line took.
-size_t BreaksAndGarbage(TTestPty& line, BenchClock::time_point end) {
-  std::mt19937 random(1);
-  size_t sent = 0;
-  Every(kReceiverTick, end, [&] {
-    AskForBreaks(line.Master());
-    const std::string garbage = Garbage(random);
-    const ssize_t written = ::write(line.Master(), garbage.data(), garbage.size());
-    if (written > 0) sent += static_cast<size_t>(written);
-  });
-  return sent;
-}
-
 struct TOutcome {
   bool started = false;
   int selections = 0;
@@ -276,9 +251,10 @@ struct TOutcome {
     const double timeoutSeconds = std::chrono::duration<double>(CommandWriteTimeout()).count();
     return static_cast<double>(dropped) * timeoutSeconds <= stalledSeconds;
   }
+  bool WithinMemoryBound() const { return after.peakKb - before.peakKb <= kMemoryBoundKb; }
   bool Passed() const {
     return started && !unanswered && inOrder && DroppedOnlyByTimeouts() && alive &&
-           after.peakKb - before.peakKb <= kMemoryBoundKb;
+           WithinMemoryBound();
   }
 };
 
@@ -294,10 +270,21 @@ void Check(const std::string& expected, const std::string& received, TOutcome& o
 // The receiver's part, on a thread of its own until `end`; answers the bytes it sent.
 size_t Play(THostile hostile, TTestPty& line, BenchClock::time_point end) {
   switch (hostile) {
-    case THostile::Flood:
-      return Flood(line, end);
-    case THostile::BreaksAndGarbage:
-      return BreaksAndGarbage(line, end);
+    case THostile::Flood: {
+      const std::string chunk(kFloodChunk, 'x');
+      return SendEvery10ms(
+          line.Master(), [&] { return chunk; }, end);
+    }
+    case THostile::BreaksAndGarbage: {
+      std::mt19937 random(1);
+      return SendEvery10ms(
+          line.Master(),
+          [&] {
+            AskForBreaks(line.Master());
+            return Garbage(random);
+          },
+          end);
+    }
     case THostile::Quiet:
     case THostile::Stall:
       break;
@@ -374,7 +361,9 @@ double Mib(uint64_t kb) {
   return static_cast<double>(kb) / 1024.0;
 }
 
-void Print(THostile hostile, const TOutcome& outcome) {
+// Prints a receiver's figures; its CPU also as what it cost beyond the quiet receiver's
+// `reference`, which made the same selections.
+void Print(THostile hostile, const TOutcome& outcome, const TCost& reference) {
   std::printf("%s, %.1f s\n", NameOf(hostile), outcome.seconds);
   if (!outcome.started) {
     std::printf("  the panel did not start with its port and remote control\n");
@@ -399,15 +388,20 @@ void Print(THostile hostile, const TOutcome& outcome) {
   std::printf("  CPU %.2f ms all threads (%.2f%% of a core), main thread %.2f ms; %llu runs",
               outcome.cost.cpuMs, outcome.cost.cpuMs / (outcome.seconds * 10.0),
               outcome.cost.mainCpuMs, static_cast<unsigned long long>(outcome.cost.runs));
-  if (outcome.receiverSent > 0) {
-    std::printf("; %.2f ms per MB received",
-                outcome.cost.cpuMs / (static_cast<double>(outcome.receiverSent) / 1e6));
+  if (hostile != THostile::Quiet) {
+    const double moreMs = outcome.cost.cpuMs - reference.cpuMs;
+    std::printf("; %.2f ms more than the quiet receiver's", moreMs);
+    if (outcome.receiverSent > 0) {
+      std::printf(", %.2f ms per MB received",
+                  moreMs / (static_cast<double>(outcome.receiverSent) / 1e6));
+    }
   }
   std::printf(
       "\n  memory: VmRSS %.1f MiB before, %.1f most, %.1f after; VmHWM %.1f -> %.1f MiB "
-      "(grows by at most %.0f MiB)\n",
+      "(may grow by %.0f MiB)%s\n",
       Mib(outcome.before.rssKb), Mib(outcome.rssMostKb), Mib(outcome.after.rssKb),
-      Mib(outcome.before.peakKb), Mib(outcome.after.peakKb), Mib(kMemoryBoundKb));
+      Mib(outcome.before.peakKb), Mib(outcome.after.peakKb), Mib(kMemoryBoundKb),
+      outcome.WithinMemoryBound() ? "" : ": GREW MORE");
   std::fflush(stdout);
 }
 
@@ -429,10 +423,12 @@ int main(int argc, char** argv) {
   const BenchClock::duration runFor = brief ? kShortRun : kFullRun;
   PrintBreakProbe();
   bool passed = true;
+  TCost reference;
   for (const THostile hostile :
        {THostile::Quiet, THostile::Flood, THostile::BreaksAndGarbage, THostile::Stall}) {
     const TOutcome outcome = Face(hostile, program, runFor);
-    Print(hostile, outcome);
+    if (hostile == THostile::Quiet) reference = outcome.cost;
+    Print(hostile, outcome, reference);
     passed = passed && outcome.Passed();
   }
   std::printf("%s\n", passed ? "passed" : "FAILED");

@@ -26,9 +26,7 @@
 
 namespace {
 
-using std::chrono::milliseconds;
 constexpr auto kRunFor = std::chrono::seconds(10);
-constexpr size_t kFloodChunk = 10000;  // every 10 ms: 1 MB/s
 
 enum class TFeed { OneByteEvery10ms, Quiet, Vanished, Flood };
 
@@ -40,12 +38,8 @@ size_t Feed(TFeed feed, TTestPty& line) {
     return 0;
   }
   const std::string chunk(feed == TFeed::Flood ? kFloodChunk : 1, 'x');
-  size_t sent = 0;
-  Every(milliseconds(10), BenchClock::now() + kRunFor, [&] {
-    const ssize_t written = ::write(line.Master(), chunk.data(), chunk.size());
-    if (written > 0) sent += static_cast<size_t>(written);
-  });
-  return sent;
+  return SendEvery10ms(
+      line.Master(), [&] { return chunk; }, BenchClock::now() + kRunFor);
 }
 
 // The floor: one thread that waits in poll() on the line and reads each byte.
