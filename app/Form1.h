@@ -18,6 +18,9 @@ class QPushButton;
 namespace knob {
 class TKnob;
 }
+namespace platform {
+class TSettingsStore;
+}
 namespace remote {
 class TServer;
 }
@@ -96,6 +99,7 @@ class TForm1 : public QWidget, public remote::TChannelControl {
   void LabelSecondBank(const QString& labelFile);
   void ShowOneBank();
   void RestoreSettings(bool secondBank);
+  void ReadBounds(platform::TSettingsStore& store, bool secondBank, TWindowBounds& bounds) const;
   void PlaceOnScreen(const TWindowBounds& bounds);
   void SaveSettings();
   void StartRemoteControl();

@@ -58,15 +58,26 @@ TWindowBounds FittedInto(TWindowBounds frame, const QRect& area) {
 void TForm1::RestoreSettings(bool secondBank) {
   const auto store = platform::OpenSettingsStore(kSettingsKey);
   TWindowBounds bounds{x(), y(), width(), height()};
-  bounds.top = store->ReadInteger(kSection, "Top", y());
-  bounds.left = store->ReadInteger(kSection, "Left", x());
-  bounds.width = store->ReadInteger(kSection, "Width", width());
-  const int minWidth = secondBank ? kMinWidthTwoBanks : kMinWidthOneBank;
-  bounds.width = std::max<qint64>(bounds.width, minWidth);
-  bounds.height = store->ReadInteger(kSection, "Height", height());
-  bounds.height = std::max<qint64>(bounds.height, kMinHeight);
+  try {
+    ReadBounds(*store, secondBank, bounds);
+  } catch (...) {
+    // A value that cannot be read ends start-up; those read before it still take effect.
+    PlaceOnScreen(bounds);
+    throw;
+  }
   PlaceOnScreen(bounds);
   PortyRG->SetItemIndex(store->ReadInteger(kSection, "port", 0));
+}
+
+// Reads the stored bounds one after the other into bounds, each kept to its minimum.
+void TForm1::ReadBounds(platform::TSettingsStore& store, bool secondBank,
+                        TWindowBounds& bounds) const {
+  bounds.top = store.ReadInteger(kSection, "Top", bounds.top);
+  bounds.left = store.ReadInteger(kSection, "Left", bounds.left);
+  const int minWidth = secondBank ? kMinWidthTwoBanks : kMinWidthOneBank;
+  bounds.width = std::max<qint64>(store.ReadInteger(kSection, "Width", bounds.width), minWidth);
+  bounds.height =
+      std::max<qint64>(store.ReadInteger(kSection, "Height", bounds.height), kMinHeight);
 }
 
 // Stored bounds may come from another screen arrangement, another scale or a hand-edited

@@ -29,9 +29,11 @@ class TScreenKnob {
     knob->setGeometry(13, 11, 89, 89);
     knob->SetMax(19);
     knob->SetPosition(position);
+    // The ring shows focus, and which of several new windows the system activates (and so
+    // which knob takes focus) is the system's choice, made whenever it likes.
+    knob->setFocusPolicy(Qt::NoFocus);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) ADD_FAILURE() << "window not exposed";
-    knob->clearFocus();
     Settle();
   }
 
