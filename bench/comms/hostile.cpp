@@ -9,7 +9,8 @@
 // Prints for each receiver the selections' round trips, the panel's CPU over that time (all
 // threads, in nanoseconds from the kernel's scheduler statistics) and its memory. A quiet
 // receiver runs first, as the reference. Fails when a selection goes unanswered, a command is
-// lost, out of order or added on the line, the panel's peak memory grows by more than
+// lost, out of order or added on the line (on a held line the oldest commands may end unsent,
+// each when its write time-out runs out), the panel's peak memory grows by more than
 // kMemoryBoundKb, or the panel ends.
 #include <arpa/inet.h>
 #include <netinet/in.h>
