@@ -391,9 +391,9 @@ void Print(THostile hostile, const TOutcome& outcome, const TCost& reference) {
               outcome.cost.mainCpuMs, static_cast<unsigned long long>(outcome.cost.runs));
   if (hostile != THostile::Quiet) {
     const double moreMs = outcome.cost.cpuMs - reference.cpuMs;
-    std::printf("; %.2f ms more than the quiet receiver's", moreMs);
+    std::printf("; %+.2f ms against the quiet receiver", moreMs);
     if (outcome.receiverSent > 0) {
-      std::printf(", %.2f ms per MB received",
+      std::printf(", that is %.2f ms per MB received",
                   moreMs / (static_cast<double>(outcome.receiverSent) / 1e6));
     }
   }
