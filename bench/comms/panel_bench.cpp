@@ -7,81 +7,26 @@
 //
 // With --listening-panel PATH it is itself the panel of the OnRxChar case: a Qt event loop
 // serving the port's requests, with OnRxChar assigned.
-#include <dirent.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <map>
 #include <string>
 #include <thread>
 
+#include "bench/comms/PanelProcess.h"
 #include "comms/ComPort.h"
 #include "tests/support/DeviceMap.h"
 #include "tests/support/TestPty.h"
-#include "tests/support/posix/TempConfigHome.h"
 #include "ui/MainThreadRequests.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
 constexpr auto kRunFor = std::chrono::seconds(10);
-constexpr size_t kFloodChunk = 10000;  // every 10 ms: 1 MB/s
-
-struct TTaskTimes {
-  uint64_t cpuNs = 0;
-  uint64_t runs = 0;  // times the thread was put on a CPU: its wake-ups, near enough
-};
-
-// Every thread of a process, by thread id.
-std::map<int, TTaskTimes> TaskTimes(pid_t pid) {
-  std::map<int, TTaskTimes> tasks;
-  const std::string folder = "/proc/" + std::to_string(pid) + "/task";
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return tasks;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    std::ifstream stat(folder + "/" + entry->d_name + "/schedstat");
-    TTaskTimes times;
-    uint64_t waited = 0;
-    if (stat >> times.cpuNs >> waited >> times.runs) tasks[std::atoi(entry->d_name)] = times;
-  }
-  ::closedir(dir);
-  return tasks;
-}
-
-struct TCost {
-  double cpuMs = 0;
-  double mainCpuMs = 0;
-  uint64_t runs = 0;
-  uint64_t mainRuns = 0;
-};
-
-// What the process spent between two readings; threads that came or went count from zero.
-TCost Between(pid_t pid, const std::map<int, TTaskTimes>& before,
-              const std::map<int, TTaskTimes>& after) {
-  TCost cost;
-  for (const auto& [tid, times] : after) {
-    const auto old = before.find(tid);
-    const TTaskTimes start = old != before.end() ? old->second : TTaskTimes{};
-    const double ms = static_cast<double>(times.cpuNs - start.cpuNs) / 1e6;
-    cost.cpuMs += ms;
-    cost.runs += times.runs - start.runs;
-    if (tid == pid) {
-      cost.mainCpuMs = ms;
-      cost.mainRuns = times.runs - start.runs;
-    }
-  }
-  return cost;
-}
 
 enum class TFeed { OneByteEvery10ms, Quiet, Vanished, Flood };
 
@@ -93,50 +38,8 @@ size_t Feed(TFeed feed, TTestPty& line) {
     return 0;
   }
   const std::string chunk(feed == TFeed::Flood ? kFloodChunk : 1, 'x');
-  size_t sent = 0;
-  auto next = Clock::now();
-  const auto end = next + kRunFor;
-  while (next < end) {
-    const ssize_t written = ::write(line.Master(), chunk.data(), chunk.size());
-    if (written > 0) sent += static_cast<size_t>(written);
-    next += milliseconds(10);
-    std::this_thread::sleep_until(next);
-  }
-  return sent;
-}
-
-// Waits until the process has settled: 300 ms in which it spends under half a millisecond.
-void Settle(pid_t pid) {
-  const auto end = Clock::now() + std::chrono::seconds(10);
-  auto last = TaskTimes(pid);
-  while (Clock::now() < end) {
-    std::this_thread::sleep_for(milliseconds(300));
-    const auto now = TaskTimes(pid);
-    if (Between(pid, last, now).cpuMs < 0.5) return;
-    last = now;
-  }
-}
-
-pid_t Spawn(const std::string& program, const std::string& argument) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, STDOUT_FILENO);
-    ::execl(program.c_str(), program.c_str(), argument.empty() ? nullptr : argument.c_str(),
-            nullptr);
-    ::_exit(127);
-  }
-  return child;
-}
-
-void Stop(pid_t child) {
-  ::kill(child, SIGTERM);
-  const bool ended = WaitUntil([child] { return ::waitpid(child, nullptr, WNOHANG) == child; },
-                               std::chrono::seconds(10));
-  if (!ended) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-  }
+  return SendEvery10ms(
+      line.Master(), [&] { return chunk; }, BenchClock::now() + kRunFor);
 }
 
 // The floor: one thread that waits in poll() on the line and reads each byte.
@@ -179,24 +82,13 @@ TRun MeasureFloor(TFeed feed) {
 // Runs the panel (the program, or this bench as the listening panel) on a line and measures it.
 TRun MeasurePanel(TFeed feed, const std::string& program, bool listening) {
   TTestPty line;
-  TTempConfigHome config;
-  std::filesystem::create_directories(config.SettingsFolder());
-  std::ofstream(config.SettingsFile()) << "[Ports]\nCOM1=" << line.Path() << "\n";
-  TScopedEnv offscreen("QT_QPA_PLATFORM", "offscreen");
-  const pid_t panel =
-      listening ? Spawn("/proc/self/exe", "--listening-panel=" + line.Path()) : Spawn(program, "");
-  // The panel runs its line at 1200 baud: once the line shows it, the port is open.
-  const bool opened = WaitUntil(
-      [&] {
-        const termios settings = line.LineSettings();
-        return cfgetospeed(&settings) == B1200;
-      },
-      std::chrono::seconds(20));
-  TRun run;
-  if (opened) run = Measure(feed, panel, line);
-  if (!opened) std::fprintf(stderr, "the panel did not open its port\n");
-  Stop(panel);
-  return run;
+  const TPanelProcess panel(listening ? "/proc/self/exe" : program,
+                            listening ? "--listening-panel=" + line.Path() : "", line);
+  if (!panel.Opened()) {
+    std::fprintf(stderr, "the panel did not open its port\n");
+    return {};
+  }
+  return Measure(feed, panel.Pid(), line);
 }
 
 int ListeningPanel(int argc, char** argv, const std::string& path) {
