@@ -51,7 +51,7 @@ class TScreenKnob {
     QPaintDevice* device = window.backingStore()->paintDevice();
     EXPECT_EQ(device->devType(), QInternal::Image);
     const QRectF area(QRectF(knob->geometry()).topLeft() * scale,
-                      QRectF(knob->geometry()).bottomRight() * scale + QPointF(scale, scale));
+                      QRectF(knob->geometry()).bottomRight() * scale);
     const QRect inside(QPoint(std::ceil(area.left()), std::ceil(area.top())),
                        QPoint(std::floor(area.right()) - 1, std::floor(area.bottom()) - 1));
     return static_cast<QImage*>(device)->copy(inside);
