@@ -11,14 +11,12 @@
 // that writes a command and records how long after its due time the write was done. SIGUSR1
 // starts its figures afresh; on SIGTERM it prints its dispatches and those figures and ends.
 //
-// Wake-ups are a thread's voluntary context switches: each is one time it slept and was
-// woken. Its runs (times put on a CPU) also count the times it was preempted.
-#include <dirent.h>
-#include <fcntl.h>
+// Wake-ups are printed for each thread that woke, the main thread first, then the others in
+// the order they were started (for the listening panel: the device's I/O thread, then the
+// port's event thread).
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -28,95 +26,25 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/comms/PanelProcess.h"
 #include "comms/ComPort.h"
 #include "tests/support/DeviceMap.h"
 #include "tests/support/TestPty.h"
-#include "tests/support/posix/TempConfigHome.h"
 #include "ui/MainThreadRequests.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 constexpr auto kRunFor = std::chrono::seconds(10);
-constexpr size_t kFloodChunk = 10000;     // every 10 ms: 1 MB/s
 constexpr auto kTick = milliseconds(10);  // the listening panel's stall timer
 constexpr int kTicksPerClick = 100;
-
-struct TTaskTimes {
-  uint64_t cpuNs = 0;
-  uint64_t runs = 0;   // times the thread was put on a CPU
-  uint64_t wakes = 0;  // times it slept and was woken
-};
-
-// The value of a "name:\tvalue" line of a /proc status file; 0 when it is missing.
-uint64_t StatusField(const std::string& file, const std::string& name) {
-  std::ifstream status(file);
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with(name + ":")) return std::stoull(line.substr(name.size() + 1));
-  }
-  return 0;
-}
-
-// Every thread of a process, by thread id.
-std::map<int, TTaskTimes> TaskTimes(pid_t pid) {
-  std::map<int, TTaskTimes> tasks;
-  const std::string folder = "/proc/" + std::to_string(pid) + "/task";
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return tasks;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    const std::string task = folder + "/" + entry->d_name;
-    std::ifstream stat(task + "/schedstat");
-    TTaskTimes times;
-    uint64_t waited = 0;
-    if (!(stat >> times.cpuNs >> waited >> times.runs)) continue;
-    times.wakes = StatusField(task + "/status", "voluntary_ctxt_switches");
-    tasks[std::atoi(entry->d_name)] = times;
-  }
-  ::closedir(dir);
-  return tasks;
-}
-
-struct TCost {
-  double cpuMs = 0;
-  double mainCpuMs = 0;
-  uint64_t runs = 0;
-  uint64_t mainRuns = 0;
-  std::vector<uint64_t> wakes;  // of each thread that woke, the main thread first
-};
-
-// What the process spent between two readings; threads that came or went count from zero.
-TCost Between(pid_t pid, const std::map<int, TTaskTimes>& before,
-              const std::map<int, TTaskTimes>& after) {
-  TCost cost;
-  cost.wakes.push_back(0);
-  for (const auto& [tid, times] : after) {
-    const auto old = before.find(tid);
-    const TTaskTimes start = old != before.end() ? old->second : TTaskTimes{};
-    const double ms = static_cast<double>(times.cpuNs - start.cpuNs) / 1e6;
-    const uint64_t wakes = times.wakes - start.wakes;
-    cost.cpuMs += ms;
-    cost.runs += times.runs - start.runs;
-    if (tid == pid) {
-      cost.mainCpuMs = ms;
-      cost.mainRuns = times.runs - start.runs;
-      cost.wakes.front() = wakes;
-    } else if (wakes > 0) {
-      cost.wakes.push_back(wakes);
-    }
-  }
-  return cost;
-}
 
 enum class TFeed { OneByteEvery10ms, Quiet, Vanished, Flood };
 
@@ -128,52 +56,8 @@ size_t Feed(TFeed feed, TTestPty& line) {
     return 0;
   }
   const std::string chunk(feed == TFeed::Flood ? kFloodChunk : 1, 'x');
-  size_t sent = 0;
-  auto next = Clock::now();
-  const auto end = next + kRunFor;
-  while (next < end) {
-    const ssize_t written = ::write(line.Master(), chunk.data(), chunk.size());
-    if (written > 0) sent += static_cast<size_t>(written);
-    next += milliseconds(10);
-    std::this_thread::sleep_until(next);
-  }
-  return sent;
-}
-
-// Waits until the process has settled: 300 ms in which it spends under half a millisecond.
-void Settle(pid_t pid) {
-  const auto end = Clock::now() + std::chrono::seconds(10);
-  auto last = TaskTimes(pid);
-  while (Clock::now() < end) {
-    std::this_thread::sleep_for(milliseconds(300));
-    const auto now = TaskTimes(pid);
-    if (Between(pid, last, now).cpuMs < 0.5) return;
-    last = now;
-  }
-}
-
-// Runs program with its standard output on output.
-pid_t Spawn(const std::vector<std::string>& command, int output) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(output, STDOUT_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv.front(), argv.data());
-    ::_exit(127);
-  }
-  return child;
-}
-
-void Stop(pid_t child) {
-  ::kill(child, SIGTERM);
-  const bool ended = WaitUntil([child] { return ::waitpid(child, nullptr, WNOHANG) == child; },
-                               std::chrono::seconds(10));
-  if (!ended) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-  }
+  return SendEvery10ms(
+      line.Master(), [&] { return chunk; }, BenchClock::now() + kRunFor);
 }
 
 // The floor: one thread that waits in poll() on the line and reads each byte.
@@ -223,57 +107,33 @@ TRun MeasureFloor(TFeed feed) {
   return run;
 }
 
-TPanelReport ReadReport(int from) {
-  std::string text;
-  char buffer[256];
-  for (ssize_t count; (count = ::read(from, buffer, sizeof buffer)) > 0;)
-    text.append(buffer, count);
-  TPanelReport report;
-  std::istringstream(text) >> report.dispatches >> report.worstStallMs >> report.worstClickMs;
-  return report;
-}
-
 enum class TPanel { Program, Listening, ListeningWithTimer };
 
 // Runs the panel (the program, or this bench as the listening panel) on a line and measures it.
 TRun MeasurePanel(TFeed feed, const std::string& program, TPanel kind) {
   TTestPty line;
-  TTempConfigHome config;
-  std::filesystem::create_directories(config.SettingsFolder());
-  std::ofstream(config.SettingsFile()) << "[Ports]\nCOM1=" << line.Path() << "\n";
-  TScopedEnv offscreen("QT_QPA_PLATFORM", "offscreen");
-  std::vector<std::string> command = {program};
-  if (kind != TPanel::Program) command = {"/proc/self/exe", "--listening-panel=" + line.Path()};
-  if (kind == TPanel::ListeningWithTimer) command.push_back("--stall-timer");
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return {};
-  const pid_t panel = Spawn(command, report[1]);
-  ::close(report[1]);
-  // The panel runs its line at 1200 baud: once the line shows it, the port is open.
-  const bool opened = WaitUntil(
-      [&] {
-        const termios settings = line.LineSettings();
-        return cfgetospeed(&settings) == B1200;
-      },
-      std::chrono::seconds(20));
-  TRun run;
+  std::vector<std::string> arguments;
+  if (kind != TPanel::Program) arguments.push_back("--listening-panel=" + line.Path());
+  if (kind == TPanel::ListeningWithTimer) arguments.push_back("--stall-timer");
+  TPanelProcess panel(kind == TPanel::Program ? program : "/proc/self/exe", arguments, line);
+  if (!panel.Opened()) {
+    std::fprintf(stderr, "the panel did not open its port\n");
+    return {};
+  }
   // The listening panel starts its figures afresh with the measured time.
-  const auto startFigures = [&] {
-    if (kind != TPanel::Program) ::kill(panel, SIGUSR1);
-  };
-  if (opened) run = Measure(feed, panel, line, startFigures);
-  if (!opened) std::fprintf(stderr, "the panel did not open its port\n");
-  Stop(panel);
-  run.panel = ReadReport(report[0]);
-  ::close(report[0]);
+  TRun run = Measure(feed, panel.Pid(), line, [&] {
+    if (kind != TPanel::Program) ::kill(panel.Pid(), SIGUSR1);
+  });
+  std::istringstream(panel.Finish()) >> run.panel.dispatches >> run.panel.worstStallMs >>
+      run.panel.worstClickMs;
   return run;
 }
 
 // The listening panel's figures, kept on its main thread.
 struct TPanelFigures {
   uint64_t dispatches = 0;
-  Clock::duration worstStall{};
-  Clock::duration worstClick{};
+  BenchClock::duration worstStall{};
+  BenchClock::duration worstClick{};
 };
 
 // Every kTick on the main thread: how late it ran, and every kTicksPerClick ticks a click
@@ -281,23 +141,22 @@ struct TPanelFigures {
 void StartStallTimer(QCoreApplication& application, comms::TComPort& port, TPanelFigures& figures) {
   auto* timer = new QTimer(&application);
   timer->setTimerType(Qt::PreciseTimer);
-  auto due = std::make_shared<Clock::time_point>(Clock::now() + kTick);
+  timer->setSingleShot(true);
+  auto due = std::make_shared<BenchClock::time_point>(BenchClock::now() + kTick);
   auto ticks = std::make_shared<int>(0);
   QObject::connect(timer, &QTimer::timeout, [&port, &figures, timer, due, ticks] {
-    const Clock::time_point now = Clock::now();
-    figures.worstStall = std::max(figures.worstStall, now - *due);
+    figures.worstStall = std::max(figures.worstStall, BenchClock::now() - *due);
     if (++*ticks % kTicksPerClick == 0) {
       port.WriteStr("FA00014200000;", true);
-      figures.worstClick = std::max(figures.worstClick, Clock::now() - *due);
+      figures.worstClick = std::max(figures.worstClick, BenchClock::now() - *due);
     }
-    *due = Clock::now() + kTick;
+    *due = BenchClock::now() + kTick;
     timer->start(kTick);
   });
-  timer->setSingleShot(true);
   timer->start(kTick);
 }
 
-double Ms(Clock::duration duration) {
+double Ms(BenchClock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
 }
 
@@ -347,8 +206,9 @@ void Print(const char* name, const TRun& run, double floorMs) {
               static_cast<unsigned long long>(run.cost.runs), run.cost.mainCpuMs,
               static_cast<unsigned long long>(run.cost.mainRuns));
   std::printf("  wake-ups");
-  for (const uint64_t wakes : run.cost.wakes)
+  for (const uint64_t wakes : run.cost.wakes) {
     std::printf(" %llu", static_cast<unsigned long long>(wakes));
+  }
   if (run.panel.dispatches > 0) {
     std::printf(
         "  %llu dispatches, main wakes %.2f per dispatch",

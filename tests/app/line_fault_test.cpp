@@ -34,8 +34,9 @@ TEST_F(PanelTest, MissingPortIsReportedAndChoosingAPortThatWorksRecovers) {
   EXPECT_EQ(panel.FrekvL->text(), "137,70 MHz");
 }
 
-// Wine takes a write to a line whose far end is gone without complaint, where Linux reports
-// it; what the panel must do either way is keep working and reopen the port when asked.
+// Whether wine refuses a write to a line whose far end has just gone depends on whether the
+// hang-up has reached it yet; what the panel must do either way is move on to the clicked
+// channel, keep working and reopen the port when asked.
 TEST_F(PanelTest, PulledAdapterLeavesThePanelWorkingAndTheSamePortRecoversWhenItIsBack) {
   const TReceiverLine line = *TReceiverLine::FromEnvironment();
   MapPort("COM2", kNoSuchPort);
@@ -46,7 +47,7 @@ TEST_F(PanelTest, PulledAdapterLeavesThePanelWorkingAndTheSamePortRecoversWhenIt
   line.Stop();
   ASSERT_TRUE(line.WaitForLog("receiver stopped", beforeStop));
   Click(panel.FBt[1]);
-  EXPECT_EQ(panel.FrekvL->text(), "137,10 MHz");
+  EXPECT_EQ(panel.ChannelIndex, 1);
 
   const std::size_t beforeStart = line.Mark();
   line.Start();

@@ -1,6 +1,7 @@
 // Restored bounds on screens that cannot hold them: a small screen at scale 2, windows stored
 // huge or off every screen, and a second screen beside the first.
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -72,10 +73,13 @@ TEST_F(PanelTest, RestoredBoundsAreFittedOntoTheScreenTheyOverlapMost) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QTemporaryFile screens;
+  // In the working folder and named relative to it: the platform's arguments are separated by
+  // colons, so the path must not hold a drive letter's.
+  QTemporaryFile screens("screens-XXXXXX.json");
   if (!screens.open() || screens.write(kScreens) < 0) return 1;
   screens.flush();
-  qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());
+  const QString path = QDir::current().relativeFilePath(screens.fileName());
+  qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + path.toLocal8Bit());
   qputenv("QT_SCALE_FACTOR", "2");
   QApplication app(argc, argv);
   ui::ServeMainThreadRequests();

@@ -15,6 +15,7 @@
 
 #include "KnobWindow.h"
 #include "knob/Knob.h"
+#include "tests/TestPlatform.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ class TScreenKnob {
     QPaintDevice* device = window.backingStore()->paintDevice();
     EXPECT_EQ(device->devType(), QInternal::Image);
     const QRectF area(QRectF(knob->geometry()).topLeft() * scale,
-                      QRectF(knob->geometry()).bottomRight() * scale + QPointF(scale, scale));
+                      QRectF(knob->geometry()).bottomRight() * scale);
     const QRect inside(QPoint(std::ceil(area.left()), std::ceil(area.top())),
                        QPoint(std::floor(area.right()) - 1, std::floor(area.bottom()) - 1));
     return static_cast<QImage*>(device)->copy(inside);
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
     scale = std::strtod(argv[1], nullptr);
     qputenv("QT_SCALE_FACTOR", argv[1]);
   }
+  UseOffscreenPlatformByDefault();
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

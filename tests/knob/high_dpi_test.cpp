@@ -5,10 +5,12 @@
 
 #include "KnobWindow.h"
 #include "knob/Knob.h"
+#include "tests/TestPlatform.h"
 
 // Runs the knob at two device pixels per logical pixel.
 int main(int argc, char** argv) {
   qputenv("QT_SCALE_FACTOR", "2");
+  UseOffscreenPlatformByDefault();
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
