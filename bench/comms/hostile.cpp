@@ -12,9 +12,6 @@
 // lost, out of order or added on the line (on a held line the oldest commands may end unsent,
 // each when its write time-out runs out), the panel's peak memory grows by more than
 // kMemoryBoundKb, or the panel ends.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -38,6 +35,7 @@
 #include "comms/ComTypes.h"
 #include "tests/support/TestPty.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/posix/LoopbackClient.h"
 
 namespace {
 
@@ -124,20 +122,14 @@ uint16_t ListeningPort(pid_t pid) {
 // A client of the panel's remote control, as a satellite tracker is.
 class TTracker {
  public:
-  explicit TTracker(uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    const int on = 1;
-    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  explicit TTracker(uint16_t port) : fd_(ConnectToLoopback(port)) {}
+  ~TTracker() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  ~TTracker() { ::close(fd_); }
   TTracker(const TTracker&) = delete;
   TTracker& operator=(const TTracker&) = delete;
 
-  bool Connected() const { return connected_; }
+  bool Connected() const { return fd_ >= 0; }
   // Asks for a frequency; answers whether the panel accepted it within ten seconds.
   bool Tune(const std::string& frequencyHz) {
     const std::string request = "F " + frequencyHz + "\n";
@@ -161,7 +153,6 @@ class TTracker {
 
  private:
   int fd_;
-  bool connected_ = false;
 };
 
 // Garbage as a disturbed line delivers it: random bytes, spliced with the sequences a line

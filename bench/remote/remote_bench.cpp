@@ -5,9 +5,6 @@
 // Requests alternate between two channels so that each one writes, then repeat the
 // current channel's frequency, which writes nothing. Prints medians and the 99th
 // percentiles in microseconds.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,6 +22,7 @@
 #include "app/Form1.h"
 #include "remote/Server.h"
 #include "tests/support/TestPty.h"
+#include "tests/support/posix/LoopbackClient.h"
 #include "tests/support/posix/TempConfigHome.h"
 #include "ui/MainThreadRequests.h"
 
@@ -61,18 +59,6 @@ bool ReadBytes(int fd, std::size_t count) {
   return true;
 }
 
-int Connect(quint16 port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int on = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return -1;
-  return fd;
-}
-
 bool Send(int fd, const std::string& line) {
   return ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size());
 }
@@ -98,7 +84,7 @@ bool Request(int client, TTestPty& line, const std::string& request, bool writes
 }
 
 bool Measure(quint16 port, TTestPty& line, TFigures& figures) {
-  const int client = Connect(port);
+  const int client = ConnectToLoopback(port);
   if (client < 0) return false;
   const std::string frequencies[] = {"F 137620000\n", "F 137700000\n"};
   bool ok = true;

@@ -1,6 +1,5 @@
 // Remote control of a running panel: Hamlib's own client and raw protocol lines choose
 // channels exactly as clicks do, and no client can hold the panel up.
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include "remote/Server.h"
 #include "tests/app/PanelFixture.h"
 #include "tests/app/RemoteClient.h"
+#include "tests/support/posix/LoopbackClient.h"
 
 namespace {
 
@@ -159,19 +159,6 @@ TEST_F(RemoteTest, ClientsBeyondTheLimitAreRefusedAndTheOthersServed) {
   EXPECT_EQ(receiver.Read(4), "F8F8");
 }
 
-// Opens a connection whose receive buffer is small and which the test never reads.
-int ConnectWithoutReading(quint16 port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int small = 4096;
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  return fd;
-}
-
 TEST_F(RemoteTest, AClientThatNeverReadsStallsOnlyItselfAndLosesNothing) {
   StartListening();
   TRemoteClient other(Port());
@@ -181,7 +168,9 @@ TEST_F(RemoteTest, AClientThatNeverReadsStallsOnlyItselfAndLosesNothing) {
 
   // Far more answers than the system's buffers hold between the two ends.
   constexpr std::size_t kRequests = 8 * 1024;
-  const int stalled = ConnectWithoutReading(Port());
+  // A small receive buffer, never read: it fills quickly.
+  const int stalled = ConnectToLoopback(Port(), 4096);
+  ASSERT_GE(stalled, 0);
   std::string requests;
   for (std::size_t i = 0; i < kRequests; ++i) requests += "\\dump_state\n";
   std::size_t sent = 0;
