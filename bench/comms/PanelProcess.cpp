@@ -84,15 +84,8 @@ void Settle(pid_t pid) {
 }
 
 TMemory MemoryOf(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  TMemory memory;
-  std::string key;
-  uint64_t kb = 0;
-  while (status >> key) {
-    if (key == "VmRSS:" && status >> kb) memory.rssKb = kb;
-    if (key == "VmHWM:" && status >> kb) memory.peakKb = kb;
-  }
-  return memory;
+  const std::string status = "/proc/" + std::to_string(pid) + "/status";
+  return {StatusField(status, "VmRSS"), StatusField(status, "VmHWM")};
 }
 
 void Every(milliseconds period, BenchClock::time_point end, const std::function<void()>& action) {
