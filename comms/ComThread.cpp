@@ -39,6 +39,8 @@ uint32_t TComThread::DeviceMask(TEvents events) {
 }
 
 TComThread::TComThread(TComPort* port) : OwnerPort(port), mask_(DeviceMask(port->Events())) {
+  wait_.Event = &waitEnded_;
+  wait_.Sink = this;
   OwnerPort->device_->SetCommMask(mask_);
   Resume();
 }
@@ -65,51 +67,70 @@ bool TComThread::Listened() const {
 }
 
 void TComThread::Execute() {
-  TSerialDevice& device = *OwnerPort->device_;
-  TSyncEvent waitEnded(true);
-  TOverlapped op;
-  op.Event = &waitEnded;
-  WaitAndDispatch(device, op, waitEnded);
-  // The last wait may still be outstanding: end it before the block it writes into is gone.
-  device.CancelIoEx(op);
-  waitEnded.Wait();
+  if (!WaitWhileRunning()) {
+    // The turn is elsewhere: with the device, which the cancel makes hand it back at once, or
+    // with a dispatch still to run, which hands it back when Close runs it. Either way the
+    // wait's block and this object are left alone from then on.
+    OwnerPort->device_->CancelIoEx(wait_);
+    workersTurn_.Wait();
+  }
   FinalPurges();
 }
 
-void TComThread::WaitAndDispatch(TSerialDevice& device, TOverlapped& op,
-                                 const TSyncEvent& waitEnded) {
+// The worker's share of the waits, until the stop. Answers whether the worker holds the turn
+// as it returns.
+bool TComThread::WaitWhileRunning() {
   for (;;) {
     // While no selected event has a handler, nobody could see a wait end: the worker does not
     // wait on the device (which keeps what happens meanwhile for the next wait) until a
     // handler is assigned.
     handlersChanged_.Reset();
     if (!Listened()) {
-      if (TSyncEvent::WaitForAny({&StopEvent, &handlersChanged_}) == 0) return;
+      if (TSyncEvent::WaitForAny({&StopEvent, &handlersChanged_}) == 0) return true;
       continue;
     }
-    const int started = device.WaitCommEvent(EventMask, op);
-    if (started != 0 && started != kIoPending) {
+    if (!StartWait()) {
       // The device refuses to wait (it has gone): no event can come any more. Wait for the
       // stop alone rather than turn round without blocking.
       StopEvent.Wait();
-      return;
+      return true;
     }
-    if (TSyncEvent::WaitForAny({&StopEvent, &waitEnded}) != 1) return;
-    uint32_t count = 0;
-    if (GetOverlappedResult(op, count) != 0) continue;
-    // Events without a handler would run nothing: no trip to the main thread for them.
-    if ((EventMask & OwnerPort->handledFlags_) != 0) Dispatch();
+    if (TSyncEvent::WaitForAny({&StopEvent, &workersTurn_}) == 0) return false;
+    workersTurn_.Reset();
   }
 }
 
-void TComThread::Dispatch() {
-  try {
-    Synchronize([this] { DispatchEvents(); });
-  } catch (...) {
-    // A handler or InQue raised. The failure goes to the application's report on the main
-    // thread, and the port goes on working: its writes and its later events are untouched.
-    platform::Queue([failure = std::current_exception()] { std::rethrow_exception(failure); });
+// Starts the next wait on the device; false when the device refuses it. A wait that starts
+// ends in Completed, at once or later.
+bool TComThread::StartWait() {
+  const int started = OwnerPort->device_->WaitCommEvent(EventMask, wait_);
+  return started == 0 || started == kIoPending;
+}
+
+// On the thread that ended the wait: hands the turn on, as its last touch of this object.
+void TComThread::Completed(const TOverlapped& op) {
+  // A stop and a line event together give no dispatch; events without a handler would run
+  // nothing, so they make no trip to the main thread.
+  if (!StopEvent.IsSet() && op.Error == 0 && (EventMask & OwnerPort->handledFlags_) != 0) {
+    platform::Queue([this] { DispatchCompleted(); });
+  } else {
+    workersTurn_.Set();
   }
+}
+
+// On the main thread, with the turn: the dispatch that the ended wait asked for, then the
+// next wait. A wait the device refuses goes to the worker, which then waits for the stop.
+void TComThread::DispatchCompleted() {
+  std::exception_ptr failure;
+  try {
+    DispatchEvents();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (StopEvent.IsSet() || !Listened() || !StartWait()) workersTurn_.Set();
+  // A handler or InQue raised. The failure goes to the application's report, and the port
+  // goes on working: its writes and its later events are untouched.
+  platform::HandleApplicationException(failure);
 }
 
 void TComThread::DispatchEvents() {

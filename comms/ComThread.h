@@ -11,10 +11,16 @@ namespace comms {
 
 class TComPort;
 
-// The event thread of an open port: it waits on the device for the port's selected line
-// events and has each completed wait dispatched to the port's handlers on the main thread.
-// Its last act is to purge both buffers of the port.
-class TComThread : public platform::TThread {
+// The event thread of an open port: it selects the device's events and has each completed
+// wait dispatched to the port's handlers on the main thread. Its last act is to purge both
+// buffers of the port.
+//
+// The wait is handed round rather than held by one thread, so that an arrival wakes only
+// the device and the main thread. Whoever ends a wait decides who starts the next one: the
+// main thread after the dispatch the wait asks for, or the worker when the wait's events
+// have no handler (or it failed). The worker also starts the first wait, and parks while no
+// selected event has a handler.
+class TComThread : public platform::TThread, private TCompletionSink {
  public:
   // On the main thread, inside Open: selects the device's events and starts the worker.
   explicit TComThread(TComPort* port);
@@ -37,16 +43,21 @@ class TComThread : public platform::TThread {
   void Execute() override;
 
  private:
-  void WaitAndDispatch(TSerialDevice& device, TOverlapped& op, const TSyncEvent& waitEnded);
+  bool WaitWhileRunning();
+  bool StartWait();
+  void Completed(const TOverlapped& op) override;
+  void DispatchCompleted();
   bool Listened() const;
-  void Dispatch();
   void DispatchEvents();
   void FinalPurges();
 
   TComPort* OwnerPort;
-  uint32_t EventMask = 0;  // written by the device's wait; read while the worker is blocked
+  uint32_t EventMask = 0;  // written by the device's wait; read by whoever it hands the turn to
   TSyncEvent StopEvent;    // manual reset; owned here, so it is closed once, after the worker
   const uint32_t mask_;    // the device flags of the port's events
+  TSyncEvent waitEnded_{true};
+  TOverlapped wait_;
+  TSyncEvent workersTurn_;  // the worker is to start the next wait
   TSyncEvent handlersChanged_;
   bool dispatching_ = false;  // main thread only
 };

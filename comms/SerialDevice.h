@@ -45,14 +45,33 @@ struct TCommTimeouts {
   uint32_t WriteTotalTimeoutConstant;
 };
 
+struct TOverlapped;
+
+// Told of an operation's end on the thread that ends it, which may hold the device's lock:
+// it must not call the device.
+class TCompletionSink {
+ public:
+  virtual void Completed(const TOverlapped& op) = 0;
+
+ protected:
+  ~TCompletionSink() = default;
+};
+
 // One operation that may end after the call that started it: a call that starts it resets
-// Event, the device stores the outcome and then signals Event, and after that it never
-// touches the block again. A call refused at once leaves Event as it was.
+// Event, the device stores the outcome, signals Event and then tells Sink, if there is one.
+// After that it never touches the block again. The owner of a block with a sink keeps the
+// block and the sink until the sink has been told; a block without one may go as soon as
+// Event is signalled. A call refused at once leaves Event as it was and tells nobody.
 struct TOverlapped {
   TSyncEvent* Event = nullptr;
+  TCompletionSink* Sink = nullptr;
   int Error = 0;
   uint32_t Count = 0;
 };
+
+// The device's last step of an operation, once its outcome is stored: signals Event and tells
+// Sink.
+void SignalCompletion(TOverlapped& op);
 
 // Error codes of the platform's own kind (errno values on POSIX, GetLastError values on
 // Windows) for the outcomes that the shared code reports itself.

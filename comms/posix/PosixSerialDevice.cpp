@@ -44,9 +44,9 @@ int ModemLines(int fd, unsigned long request, int lines) {
   return errno;
 }
 
-void SignalAll(std::vector<TSyncEvent*>& events) {
-  for (TSyncEvent* event : events) event->Set();
-  events.clear();
+void SignalAll(std::vector<TOverlapped*>& ops) {
+  for (TOverlapped* op : ops) SignalCompletion(*op);
+  ops.clear();
 }
 
 // Hands bytes to the kernel until it takes no more; answers 0 (the rest, if any, must wait
@@ -312,7 +312,7 @@ int TPosixSerialDevice::WaitCommEvent(uint32_t& mask, TOverlapped& op) {
 
 void TPosixSerialDevice::Run() {
   std::unique_lock lock(mutex_);
-  std::vector<TSyncEvent*> completed;
+  std::vector<TOverlapped*> completed;
   for (;;) {
     const bool stopping = stopping_;
     pollfd fds[2] = {
@@ -350,9 +350,9 @@ void TPosixSerialDevice::Complete(TOverlapped& op, int error, uint32_t count) {
   op.Error = error;
   op.Count = count;
   if (ioTurn_) {
-    completed_.push_back(op.Event);
+    completed_.push_back(&op);
   } else {
-    op.Event->Set();
+    SignalCompletion(op);
   }
 }
 

@@ -82,7 +82,7 @@ class TPosixSerialDevice final : public TSerialDevice {
   // While the I/O thread holds the lock: the operations it completes are signalled only once
   // it has let the lock go.
   bool ioTurn_ = false;
-  std::vector<TSyncEvent*> completed_;
+  std::vector<TOverlapped*> completed_;
   bool stopping_ = false;
   bool hungUp_ = false;
 

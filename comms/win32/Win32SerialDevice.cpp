@@ -288,7 +288,7 @@ void TWin32SerialDevice::Unlink(TIoRecord* record) {
   (record->next != nullptr ? record->next->prev : last_) = record->prev;
 }
 
-// Hands the outcome to the record's TOverlapped and frees the record: after the event is set
+// Hands the outcome to the record's TOverlapped and frees the record: once it is signalled
 // the TOverlapped belongs to its owner again.
 void TWin32SerialDevice::Complete(TIoRecord* record) {
   TOverlapped& op = *record->op;
@@ -296,7 +296,7 @@ void TWin32SerialDevice::Complete(TIoRecord* record) {
   op.Error = static_cast<int>(record->error);
   op.Count = record->count;
   delete record;
-  op.Event->Set();
+  SignalCompletion(op);
 }
 
 // The device's only waiter: it blocks on the port and wakes for an ended operation or for

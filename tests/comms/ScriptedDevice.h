@@ -15,7 +15,7 @@ namespace comms {
 inline void EndOperation(TOverlapped& op, int error, uint32_t count) {
   op.Error = error;
   op.Count = count;
-  op.Event->Set();
+  SignalCompletion(op);
 }
 
 // A device whose answers the test chooses, for failures a pseudo-terminal cannot produce.

@@ -233,6 +233,24 @@ TEST_F(ScriptedThreadTest, AWaitRefusedAtOnceDoesNotTurnTheLoop) {
   EXPECT_THAT(Locked(&TDeviceScript::purges), ElementsAre(0x000Au, 0x0005u));
 }
 
+// After a dispatch the main thread starts the next wait; one the device refuses there is
+// tried once more by the worker, which then only waits for the stop.
+TEST_F(ScriptedThreadTest, AWaitRefusedAfterADispatchDoesNotTurnTheLoop) {
+  script_->eventMasks = {kEvTxEmpty};
+  port_.OnTxEmpty = [&](TComPort*) {
+    std::lock_guard guard(script_->lock);
+    script_->waitCommEvent = EIO;
+    log_.push_back("TxEmpty");
+  };
+  port_.Open();
+  ASSERT_TRUE(ServeUntil([&] { return !log_.empty(); }));
+  ASSERT_TRUE(WaitUntil([&] { return Locked(&TDeviceScript::waits) >= 3; }));
+  port_.Close();
+  EXPECT_EQ(Locked(&TDeviceScript::waits), 3);
+  EXPECT_THAT(log_, ElementsAre("TxEmpty"));
+  EXPECT_THAT(Locked(&TDeviceScript::purges), ElementsAre(0x000Au, 0x0005u));
+}
+
 TEST_F(ScriptedThreadTest, ADispatchRequestedBeforeCloseStillRunsDuringIt) {
   script_->eventMasks = {kEvTxEmpty};
   port_.OnTxEmpty = [&](TComPort* sender) {
