@@ -32,10 +32,11 @@ class ScriptedThreadTest : public testing::Test {
     return (*script_).*field;
   }
 
+  // What handlers touch is declared before the port, whose destructor may still run them.
   TMainThreadProbe probe_;
   std::shared_ptr<TDeviceScript> script_ = std::make_shared<TDeviceScript>();
-  TComPort port_;
   std::vector<std::string> log_;
+  TComPort port_;
 };
 
 TEST_F(ScriptedThreadTest, TheDeviceMaskFollowsTheFlagTable) {

@@ -46,14 +46,15 @@ class ComThreadTest : public testing::Test {
   }
   bool LastCountIs(int32_t count) const { return !counts_.empty() && counts_.back() == count; }
 
-  // Handlers touch only the fixture: the port's destructor closes it, and a close still runs
-  // the dispatches the worker asked for before, after a test's own locals are gone.
+  // Handlers touch only the fixture, and only what is declared before the port: the port's
+  // destructor closes it, and a close still runs the dispatches that waits ended before it
+  // asked for, after a test's own locals are gone.
   TMainThreadProbe probe_;
   TDeviceMap ports_;
   TTestPty pty_;
-  TComPort port_;
   std::vector<std::string> log_;
   std::vector<int32_t> counts_;
+  TComPort port_;
 };
 
 TEST_F(ComThreadTest, ReceivedBytesRunOnRxCharWithTheCountOnTheMainThread) {
