@@ -1,7 +1,8 @@
 // What received bytes cost the real panel: the program runs on Qt's offscreen platform with
 // its port on a pseudo-terminal, and its CPU time (all threads, from the kernel's per-thread
-// scheduler statistics, in nanoseconds) is set against the floor measured in the same run:
-// one process whose one thread waits in poll() and reads each byte, fed the same way.
+// scheduler statistics, in nanoseconds) is set against the floor measured beside it: one
+// process whose one thread waits in poll() and reads each byte, fed the same way at the same
+// time.
 //
 //   comms_panel_bench [program]     the program defaults to the panel built with this bench
 //
@@ -60,7 +61,7 @@ size_t Feed(TFeed feed, TTestPty& line) {
       line.Master(), [&] { return chunk; }, BenchClock::now() + kRunFor);
 }
 
-// The floor: one thread that waits in poll() on the line and reads each byte.
+// The floor's one thread: it waits in poll() on the line and reads each byte.
 [[noreturn]] void ReadEachByte(int line) {
   termios raw{};
   ::tcgetattr(line, &raw);
@@ -85,25 +86,36 @@ struct TRun {
   TCost cost;
   size_t sent = 0;
   TPanelReport panel;
+  double floorCpuMs = 0;  // the floor's CPU over the same time, fed the same way; 0: no floor
 };
 
-// atStart runs once the process has settled, as the measured time starts.
-TRun Measure(TFeed feed, pid_t process, TTestPty& line, const std::function<void()>& atStart = {}) {
+// Measures process while line is fed; atStart runs once it has settled, as the measured time
+// starts. A fed line has the floor beside it: one process whose one thread waits in poll() on
+// a line of its own and reads each byte, fed the same way at the same time, so that this
+// machine's swings in speed (they reach several times over a few seconds) hit both alike.
+TRun Measure(TFeed feed, pid_t process, TTestPty& line, const std::function<void()>& atStart) {
+  const bool fed = feed == TFeed::OneByteEvery10ms || feed == TFeed::Flood;
+  TTestPty floorLine;
+  pid_t floor = -1;
+  if (fed) {
+    floor = ::fork();
+    if (floor == 0) ReadEachByte(floorLine.Slave());
+    Settle(floor);
+  }
   Settle(process);
-  if (atStart) atStart();
+  atStart();
   const auto before = TaskTimes(process);
+  const auto floorBefore = fed ? TaskTimes(floor) : decltype(before){};
+  std::thread floorFeed;
+  if (fed) floorFeed = std::thread([&] { Feed(feed, floorLine); });
   TRun run;
   run.sent = Feed(feed, line);
   run.cost = Between(process, before, TaskTimes(process));
-  return run;
-}
-
-TRun MeasureFloor(TFeed feed) {
-  TTestPty line;
-  const pid_t reader = ::fork();
-  if (reader == 0) ReadEachByte(line.Slave());
-  const TRun run = Measure(feed, reader, line);
-  Stop(reader);
+  if (fed) {
+    floorFeed.join();
+    run.floorCpuMs = Between(floor, floorBefore, TaskTimes(floor)).cpuMs;
+    Stop(floor);
+  }
   return run;
 }
 
@@ -200,9 +212,14 @@ int ListeningPanel(int argc, char** argv, const std::string& path, bool stallTim
   return application.exec();
 }
 
-void Print(const char* name, const TRun& run, double floorMs) {
-  std::printf("%-40s %8.2f ms CPU %6.1fx floor %6llu runs  main %7.2f ms %5llu runs", name,
-              run.cost.cpuMs, floorMs > 0 ? run.cost.cpuMs / floorMs : 0.0,
+void Print(const char* name, const TRun& run) {
+  std::printf("%-40s %8.2f ms CPU", name, run.cost.cpuMs);
+  if (run.floorCpuMs > 0) {
+    std::printf(" %6.1fx floor (%7.2f ms)", run.cost.cpuMs / run.floorCpuMs, run.floorCpuMs);
+  } else {
+    std::printf(" %24s", "");
+  }
+  std::printf(" %6llu runs  main %7.2f ms %5llu runs",
               static_cast<unsigned long long>(run.cost.runs), run.cost.mainCpuMs,
               static_cast<unsigned long long>(run.cost.mainRuns));
   std::printf("  wake-ups");
@@ -236,29 +253,21 @@ int main(int argc, char** argv) {
   }
   const std::string program = argc > 1 ? argv[1] : ORVENTO_PROGRAM;
   std::printf(
-      "CPU over %lld s, all threads (goal: a byte every 10 ms with no handler costs at "
-      "most 1.5x the floor)\n",
+      "CPU over %lld s, all threads, each fed case beside the floor fed the same way at the "
+      "same time (goal: a byte every 10 ms with no handler costs at most 1.5x the floor)\n",
       static_cast<long long>(kRunFor.count()));
-  const TRun floor = MeasureFloor(TFeed::OneByteEvery10ms);
-  Print("floor: one thread reading a byte every 10 ms", floor, floor.cost.cpuMs);
   Print("panel, a byte every 10 ms, no handler",
-        MeasurePanel(TFeed::OneByteEvery10ms, program, TPanel::Program), floor.cost.cpuMs);
+        MeasurePanel(TFeed::OneByteEvery10ms, program, TPanel::Program));
   Print("panel with OnRxChar, a byte every 10 ms",
-        MeasurePanel(TFeed::OneByteEvery10ms, program, TPanel::Listening), floor.cost.cpuMs);
-  Print("panel, quiet line", MeasurePanel(TFeed::Quiet, program, TPanel::Program),
-        floor.cost.cpuMs);
-  Print("panel, receiver vanished", MeasurePanel(TFeed::Vanished, program, TPanel::Program),
-        floor.cost.cpuMs);
-  const TRun floodFloor = MeasureFloor(TFeed::Flood);
-  Print("floor: one thread reading 1 MB/s", floodFloor, floodFloor.cost.cpuMs);
-  Print("panel, 1 MB/s, no handler", MeasurePanel(TFeed::Flood, program, TPanel::Program),
-        floodFloor.cost.cpuMs);
-  Print("panel with OnRxChar, 1 MB/s", MeasurePanel(TFeed::Flood, program, TPanel::Listening),
-        floodFloor.cost.cpuMs);
+        MeasurePanel(TFeed::OneByteEvery10ms, program, TPanel::Listening));
+  Print("panel, quiet line", MeasurePanel(TFeed::Quiet, program, TPanel::Program));
+  Print("panel, receiver vanished", MeasurePanel(TFeed::Vanished, program, TPanel::Program));
+  Print("panel, 1 MB/s, no handler", MeasurePanel(TFeed::Flood, program, TPanel::Program));
+  Print("panel with OnRxChar, 1 MB/s", MeasurePanel(TFeed::Flood, program, TPanel::Listening));
   // How late the timer runs anyway on this machine, for the flood's figure to be set against.
   Print("panel with OnRxChar, quiet, 10 ms timer",
-        MeasurePanel(TFeed::Quiet, program, TPanel::ListeningWithTimer), floodFloor.cost.cpuMs);
+        MeasurePanel(TFeed::Quiet, program, TPanel::ListeningWithTimer));
   Print("panel with OnRxChar, 1 MB/s, 10 ms timer",
-        MeasurePanel(TFeed::Flood, program, TPanel::ListeningWithTimer), floodFloor.cost.cpuMs);
+        MeasurePanel(TFeed::Flood, program, TPanel::ListeningWithTimer));
   return 0;
 }
