@@ -68,9 +68,9 @@ bool TComThread::Listened() const {
 
 void TComThread::Execute() {
   if (!WaitWhileRunning()) {
-    // The turn is elsewhere: with the device, which the cancel makes hand it back at once, or
-    // with a dispatch still to run, which hands it back when Close runs it. Either way the
-    // wait's block and this object are left alone from then on.
+    // The turn is elsewhere: with the device, whose wait the cancel ends (the end hands the
+    // turn back), or with a dispatch still to run, which hands it back when Close runs it.
+    // Either way the wait's block and this object are left alone from then on.
     OwnerPort->device_->CancelIoEx(wait_);
     workersTurn_.Wait();
   }

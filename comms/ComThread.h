@@ -55,7 +55,7 @@ class TComThread : public platform::TThread, private TCompletionSink {
   uint32_t EventMask = 0;  // written by the device's wait; read by whoever it hands the turn to
   TSyncEvent StopEvent;    // manual reset; owned here, so it is closed once, after the worker
   const uint32_t mask_;    // the device flags of the port's events
-  TSyncEvent waitEnded_{true};
+  TSyncEvent waitEnded_{true};  // the wait's own event; the turn says who acts on its end
   TOverlapped wait_;
   TSyncEvent workersTurn_;  // the worker is to start the next wait
   TSyncEvent handlersChanged_;
