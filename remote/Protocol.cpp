@@ -1,12 +1,16 @@
-// One function per command, found by its one-letter name or its long name after a backslash.
-// The answers follow what rigctld sends its network client: a get answers its values one a
-// line, a set answers "RPRT 0" or "RPRT <negative Hamlib error code>".
+// One function per command, found by its one-byte name or its long name after a backslash, in
+// a table that also says how many words each takes and how rigctld labels its values. The
+// handlers only act and answer values; the answers are framed in one place, as rigctld sends
+// them to its network client: a get answers its values one a line, a set "RPRT 0" or
+// "RPRT <negative Hamlib error code>", and the extended form frames both alike.
 #include "remote/Protocol.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "remote/ChannelMatch.h"
@@ -37,16 +41,22 @@ struct TRadio {
   std::int64_t toleranceHz;
 };
 
-using THandler = TReply (*)(const TRadio&, const TArgs&);
+// What a command did: its result code and, when it succeeded, the values it answers.
+struct TResult {
+  int code = kOk;
+  std::vector<std::string> values = {};
+  bool close = false;
+};
 
-TReply Report(int code) {
-  return {"RPRT " + std::to_string(code) + "\n"};
+// A handler gets exactly as many words as its command takes.
+using THandler = TResult (*)(const TRadio&, const TArgs&);
+
+TResult Values(std::vector<std::string> values) {
+  return {kOk, std::move(values)};
 }
 
-TReply Lines(std::initializer_list<std::string> values) {
-  TReply reply;
-  for (const auto& value : values) reply.text += value + "\n";
-  return reply;
+TResult Done(bool succeeded, int failure = kInvalid) {
+  return {succeeded ? kOk : failure};
 }
 
 // A frequency as clients write it ("137620000" or "137620000.000000"), to the nearest Hz.
@@ -71,65 +81,62 @@ bool IsOurVfo(std::string_view name) {
   return name == kVfo || name == "Main" || name == "currVFO";
 }
 
-TReply SetFreq(const TRadio& radio, const TArgs& args) {
-  const auto hz = args.size() == 1 ? HzOf(args[0]) : std::nullopt;
-  if (!hz) return Report(kInvalid);
+TResult SetFreq(const TRadio& radio, const TArgs& args) {
+  const auto hz = HzOf(args[0]);
+  if (!hz) return Done(false);
   const auto channel = ChannelNear(radio.channels.ChannelFrequencies(), *hz, radio.toleranceHz);
-  if (!channel) return Report(kInvalid);
+  if (!channel) return Done(false);
   // A tracker repeats its frequency every second; the line stays quiet unless it changes.
-  if (*channel == radio.channels.CurrentChannel()) return Report(kOk);
-  return Report(radio.channels.ChooseChannel(*channel) ? kOk : kIoError);
+  if (*channel == radio.channels.CurrentChannel()) return Done(true);
+  return Done(radio.channels.ChooseChannel(*channel), kIoError);
 }
 
-TReply GetFreq(const TRadio& radio, const TArgs& args) {
-  if (!args.empty()) return Report(kInvalid);
+TResult GetFreq(const TRadio& radio, const TArgs&) {
   const auto frequencies = radio.channels.ChannelFrequencies();
   const int current = radio.channels.CurrentChannel();
   if (current < 0 || current >= static_cast<int>(frequencies.size()) || !frequencies[current]) {
-    return Report(kNotAvailable);
+    return {kNotAvailable};
   }
-  return Lines({std::to_string(*frequencies[current])});
+  return Values({std::to_string(*frequencies[current])});
 }
 
-TReply SetMode(const TRadio&, const TArgs& args) {
-  const bool valid = args.size() == 2 && args[0] == kMode && IsInteger(args[1]);
-  return Report(valid ? kOk : kInvalid);
+TResult SetMode(const TRadio&, const TArgs& args) {
+  return Done(args[0] == kMode && IsInteger(args[1]));
 }
 
-TReply GetMode(const TRadio&, const TArgs& args) {
-  if (!args.empty()) return Report(kInvalid);
-  return Lines({std::string(kMode), std::to_string(kPassbandHz)});
+TResult GetMode(const TRadio&, const TArgs&) {
+  return Values({std::string(kMode), std::to_string(kPassbandHz)});
 }
 
-TReply SetVfo(const TRadio&, const TArgs& args) {
-  return Report(args.size() == 1 && IsOurVfo(args[0]) ? kOk : kInvalid);
+TResult SetVfo(const TRadio&, const TArgs& args) {
+  return Done(IsOurVfo(args[0]));
 }
 
-TReply GetVfo(const TRadio&, const TArgs& args) {
-  if (!args.empty()) return Report(kInvalid);
-  return Lines({std::string(kVfo)});
+TResult GetVfo(const TRadio&, const TArgs&) {
+  return Values({std::string(kVfo)});
 }
 
-TReply GetSplitVfo(const TRadio&, const TArgs& args) {
-  if (!args.empty()) return Report(kInvalid);
-  return Lines({"0", std::string(kVfo)});
+TResult GetSplitVfo(const TRadio&, const TArgs&) {
+  return Values({"0", std::string(kVfo)});
 }
 
 // A receiver never transmits.
-TReply GetPtt(const TRadio&, const TArgs& args) {
-  if (!args.empty()) return Report(kInvalid);
-  return Lines({"0"});
+TResult GetPtt(const TRadio&, const TArgs&) {
+  return Values({"0"});
 }
 
-TReply GetPowerStat(const TRadio&, const TArgs& args) {
-  if (!args.empty()) return Report(kInvalid);
-  return Lines({"1"});
+// The receiver tells nothing of its squelch: the carrier is reported as absent.
+TResult GetDcd(const TRadio&, const TArgs&) {
+  return Values({"0"});
+}
+
+TResult GetPowerStat(const TRadio&, const TArgs&) {
+  return Values({"1"});
 }
 
 // 0: the client need not name a VFO in its commands.
-TReply CheckVfo(const TRadio&, const TArgs& args) {
-  if (!args.empty()) return Report(kInvalid);
-  return Lines({"0"});
+TResult CheckVfo(const TRadio&, const TArgs&) {
+  return Values({"0"});
 }
 
 std::string HzText(std::int64_t hz) {
@@ -158,11 +165,10 @@ std::pair<std::int64_t, std::int64_t> Band(const TRadio& radio) {
 // The capability block, in protocol version 1: one receive range over the channels' band in
 // the one mode and VFO, no transmit range, no steps, filters, offsets, functions or levels,
 // then the features as name=value lines.
-TReply DumpState(const TRadio& radio, const TArgs& args) {
-  if (!args.empty()) return Report(kInvalid);
+TResult DumpState(const TRadio& radio, const TArgs&) {
   const auto [low, high] = Band(radio);
   const std::string none = "0 0 0 0 0 0 0";
-  return Lines({
+  return Values({
       "1",  // protocol version
       "2",  // the network rig model
       "0",  // ITU region
@@ -199,36 +205,52 @@ TReply DumpState(const TRadio& radio, const TArgs& args) {
   });
 }
 
-TReply Quit(const TRadio&, const TArgs&) {
-  TReply reply = Report(kOk);
-  reply.close = true;
-  return reply;
+TResult Quit(const TRadio&, const TArgs&) {
+  return {kOk, {}, true};
 }
 
+// How rigctld frames a command's answer in the extended form.
+enum class TFrame {
+  // The name and the words given, then each value with its label, then the result, each
+  // ended by the separator.
+  kSeparated,
+  // As kSeparated, but each value ends with a line end whatever the separator: rigctld
+  // writes these values with one.
+  kValuesEndLines,
+  // Only the labelled values, no name and no result; a separator other than the line end
+  // adds an empty line.
+  kValuesOnly,
+};
+
 struct TCommand {
-  char letter;  // 0: the command has only its long name
+  unsigned char code;  // its one-byte name: a letter, or Hamlib's byte for a long-named one
   std::string_view name;
+  std::size_t wordCount;  // the words it takes after its name
   THandler handler;
+  // The labels of its values in the extended form; values beyond them go unlabelled.
+  std::array<std::string_view, 2> labels = {};
+  TFrame frame = TFrame::kSeparated;
 };
 
 constexpr TCommand kCommands[] = {
-    {'F', "set_freq", SetFreq},
-    {'f', "get_freq", GetFreq},
-    {'M', "set_mode", SetMode},
-    {'m', "get_mode", GetMode},
-    {'V', "set_vfo", SetVfo},
-    {'v', "get_vfo", GetVfo},
-    {'s', "get_split_vfo", GetSplitVfo},
-    {'t', "get_ptt", GetPtt},
-    {'q', "quit", Quit},
-    {'Q', "quit", Quit},
-    {0, "get_powerstat", GetPowerStat},
-    {0, "chk_vfo", CheckVfo},
-    {0, "dump_state", DumpState},
+    {'F', "set_freq", 1, SetFreq},
+    {'f', "get_freq", 0, GetFreq, {"Frequency"}},
+    {'M', "set_mode", 2, SetMode},
+    {'m', "get_mode", 0, GetMode, {"Mode", "Passband"}},
+    {'V', "set_vfo", 1, SetVfo},
+    {'v', "get_vfo", 0, GetVfo, {"VFO"}},
+    {'s', "get_split_vfo", 0, GetSplitVfo, {"Split", "TX VFO"}},
+    {'t', "get_ptt", 0, GetPtt, {"PTT"}},
+    {'q', "quit", 0, Quit},
+    {'Q', "quit", 0, Quit},
+    {0x88, "get_powerstat", 0, GetPowerStat, {"Power Status"}, TFrame::kValuesEndLines},
+    {0x8b, "get_dcd", 0, GetDcd, {"DCD"}},
+    {0x8f, "dump_state", 0, DumpState, {}, TFrame::kValuesEndLines},
+    {0xf0, "chk_vfo", 0, CheckVfo, {"ChkVFO"}, TFrame::kValuesOnly},
 };
 
 bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r';
+  return c == ' ' || c == '\t';
 }
 
 TArgs Words(std::string_view line) {
@@ -248,21 +270,77 @@ TArgs Words(std::string_view line) {
 
 const TCommand* CommandNamed(std::string_view word) {
   for (const TCommand& command : kCommands) {
-    if (word.size() == 1 && command.letter == word[0]) return &command;
+    if (word.size() == 1 && static_cast<unsigned char>(word[0]) == command.code) return &command;
     if (word.size() > 1 && word[0] == '\\' && word.substr(1) == command.name) return &command;
   }
   return nullptr;
 }
 
+// The separator a prefix asks for: "+" the line end, the others themselves.
+std::optional<char> SeparatorOf(char prefix) {
+  if (prefix == '+') return '\n';
+  if (prefix == ';' || prefix == '|' || prefix == ',') return prefix;
+  return std::nullopt;
+}
+
+std::string Plain(const TResult& result) {
+  if (result.code != kOk || result.values.empty()) return Report(result.code);
+  std::string text;
+  for (const auto& value : result.values) text += value + "\n";
+  return text;
+}
+
+std::string Extended(const TCommand& command, const TArgs& words, const TResult& result,
+                     char separator) {
+  std::string values;
+  for (std::size_t i = 0; result.code == kOk && i < result.values.size(); ++i) {
+    if (i < command.labels.size() && !command.labels[i].empty()) {
+      values += std::string(command.labels[i]) + ": ";
+    }
+    values += result.values[i];
+    values += command.frame == TFrame::kSeparated ? separator : '\n';
+  }
+  if (command.frame == TFrame::kValuesOnly) return separator == '\n' ? values : values + "\n";
+  std::string text = std::string(command.name) + ":";
+  for (const auto word : words) text += " " + std::string(word);
+  return text + separator + values + Report(result.code);
+}
+
 }  // namespace
 
+std::string Report(int code) {
+  return "RPRT " + std::to_string(code) + "\n";
+}
+
 TReply Answer(std::string_view line, TChannelControl& channels, std::int64_t toleranceHz) {
-  TArgs words = Words(line);
-  if (words.empty()) return {};
-  const TCommand* command = CommandNamed(words.front());
-  if (!command) return Report(kNotAvailable);
-  words.erase(words.begin());
-  return command->handler(TRadio{channels, toleranceHz}, words);
+  const TArgs words = Words(line);
+  const TRadio radio{channels, toleranceHz};
+  TReply reply;
+  for (std::size_t next = 0; next < words.size() && !reply.close;) {
+    std::string_view name = words[next++];
+    const auto separator = SeparatorOf(name[0]);
+    if (separator) {
+      // The prefix may stand alone before the command's name.
+      name.remove_prefix(1);
+      if (name.empty() && next < words.size()) name = words[next++];
+      if (name.empty()) break;
+    }
+    const TCommand* command = CommandNamed(name);
+    if (!command) {
+      reply.text += Report(kNotAvailable);
+      break;
+    }
+    const std::size_t given = std::min(command->wordCount, words.size() - next);
+    const TArgs args(words.begin() + next, words.begin() + next + given);
+    next += given;
+    const TResult result =
+        given == command->wordCount ? command->handler(radio, args) : TResult{kInvalid};
+    reply.close = result.close;
+    // Quitting is answered alike in both forms: rigctld ends the connection before framing.
+    reply.text +=
+        separator && !result.close ? Extended(*command, args, result, *separator) : Plain(result);
+  }
+  return reply;
 }
 
 }  // namespace remote

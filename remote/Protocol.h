@@ -8,6 +8,9 @@
 
 namespace remote {
 
+// Hamlib's "command rejected": what a client beyond the server's limit is told.
+inline constexpr int kRejected = -9;
+
 // What the server sends back for one line a client sent, and whether it then closes that
 // client's connection. An empty text sends nothing.
 struct TReply {
@@ -15,10 +18,17 @@ struct TReply {
   bool close = false;
 };
 
+// The line that reports a command's result: "RPRT <0 or negative Hamlib error code>".
+std::string Report(int code);
+
 // Answers one line of the rigctld protocol (without its line end) as Hamlib's rigctld
 // answers its network client, for a receive-only radio whose frequencies are its channels:
-// a frequency selects the channel within toleranceHz of it. Each line is one command;
-// a command this radio does not have answers "RPRT -11", a malformed one "RPRT -1".
+// a frequency selects the channel within toleranceHz of it. A line may hold several
+// commands, each followed by as many words as it takes, and each answered in turn. A
+// command prefixed by "+", ";", "|" or "," is answered in rigctld's extended form: its name,
+// each value with its label and the result, joined by a line end or by that character.
+// A command this radio does not have answers "RPRT -11" and ends the line (its words cannot
+// be told from the next command's); one without all its words answers "RPRT -1".
 TReply Answer(std::string_view line, TChannelControl& channels, std::int64_t toleranceHz);
 
 }  // namespace remote

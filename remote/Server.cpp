@@ -9,8 +9,9 @@
 namespace remote {
 namespace {
 
-// Hamlib's "command rejected": what a client beyond the limit reads before the server closes.
-constexpr const char* kRefusal = "RPRT -9\n";
+// Clients end their lines with a line feed, a carriage return or both; the empty line
+// between the two answers nothing.
+constexpr std::string_view kLineEnds = "\n\r";
 
 }  // namespace
 
@@ -44,7 +45,9 @@ void TServer::Accept() {
     client->setParent(this);
     connect(client, &QTcpSocket::disconnected, this, [this, client] { Forget(client); });
     if (ClientCount() >= kMaxClients) {
-      client->write(kRefusal);
+      // Told why before it is closed.
+      const std::string refusal = Report(kRejected);
+      client->write(refusal.data(), static_cast<qint64>(refusal.size()));
       client->disconnectFromHost();
       continue;
     }
@@ -69,7 +72,8 @@ void TServer::Serve(QTcpSocket* client) {
 
 bool TServer::AnswerLines(QTcpSocket* client, std::string& pending) {
   std::size_t start = 0;
-  for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
+  for (std::size_t end; (end = pending.find_first_of(kLineEnds, start)) != std::string::npos;
+       start = end + 1) {
     // A client that leaves its answers unread gets no more until it takes them: the lines
     // it sends meanwhile wait in the system's buffers, and the connection stalls only
     // itself.

@@ -95,9 +95,12 @@ TEST_F(RemoteTest, RawLinesAnswerLineByLineOnOneConnection) {
       {"F abc\n", "RPRT -1\n"},
       {"F 145000000\n", "RPRT -1\n"},
       {std::string("\x00\x01\xfe\xff\n", 5), "RPRT -11\n"},
+      {"f\r", "137500000\n"},  // a bare carriage return ends a line too
+      {";\\get_dcd\r", "get_dcd:;DCD: 0;RPRT 0\n"},
       {"F 137700000\r\n", "RPRT 0\n"},
       {"F 137700000\n", "RPRT 0\n"},
       {"\\get_freq\n", "137700000\n"},
+      {"+F 137700000 f\n", "set_freq: 137700000\nRPRT 0\n137700000\n"},
       {"f\nv\nm\n", "137700000\nVFOA\nFM\n0\n"},
   };
   // A line without an answer is checked by the next line's answer arriving first.

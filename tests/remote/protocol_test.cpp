@@ -1,33 +1,19 @@
 // Lines of the rigctld protocol and what the radio answers, as Hamlib's network client
 // (rigctl -m 2) exchanges them with rigctld: the start-up queries, the commands a tracker
-// sends, and what a command this receiver cannot carry out answers.
+// sends, several commands on a line, the extended form, and what a command this receiver
+// cannot carry out answers. rigctld_test holds the same forms against rigctld itself.
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "remote/Protocol.h"
+#include "tests/remote/TestChannels.h"
 
 namespace {
 
 constexpr std::int64_t kTolerance = 25000;
 
-// The first bank's channels, standing on channel 3 (137,50 MHz).
-struct TChannels : remote::TChannelControl {
-  remote::TChannelFrequencies frequencies = {137200000, 137100000, 137400000, 137500000, 137620000,
-                                             137912500, 137300000, 137700000, 137800000, 137850000};
-  int current = 3;
-  bool failing = false;
-  std::vector<int> chosen;
-
-  remote::TChannelFrequencies ChannelFrequencies() const override { return frequencies; }
-  int CurrentChannel() const override { return current; }
-  bool ChooseChannel(int channel) override {
-    chosen.push_back(channel);
-    if (failing) return false;
-    current = channel;
-    return true;
-  }
-};
+using TChannels = TTestChannels;
 
 using namespace std::string_literals;
 
@@ -116,29 +102,30 @@ TEST(Protocol, MalformedCommandsAreInvalidAndUnknownOnesNotAvailable) {
   ExpectAnswers({
       {"F", "RPRT -1\n"},
       {"F abc", "RPRT -1\n"},
-      {"F 137620000 137700000", "RPRT -1\n"},
+      {"F 137620000 137700000", "RPRT 0\nRPRT -11\n", {4}},  // the number is no command
       {"F -137620000", "RPRT -1\n"},
       {"F inf", "RPRT -1\n"},
       {"F nan", "RPRT -1\n"},
       {"F 1e400", "RPRT -1\n"},
       {"F 137620000Hz", "RPRT -1\n"},
       {"F 0x8340000", "RPRT -1\n"},
-      {"f 1", "RPRT -1\n"},
-      {"m FM", "RPRT -1\n"},
+      {"f 1", "137500000\nRPRT -11\n"},
+      {"m FM", "FM\n0\nRPRT -11\n"},
       {"M", "RPRT -1\n"},
       {"M FM", "RPRT -1\n"},
       {"M FM wide", "RPRT -1\n"},
-      {"M FM 0 0", "RPRT -1\n"},
+      {"M FM 0 0", "RPRT 0\nRPRT -11\n"},
       {"V", "RPRT -1\n"},
-      {"V VFOA VFOB", "RPRT -1\n"},
-      {"\\dump_state now", "RPRT -1\n"},
+      {"V VFOA VFOB", "RPRT 0\nRPRT -11\n"},
+      {"\\chk_vfo now", "0\nRPRT -11\n"},
       {"T 1", "RPRT -11\n"},
       {"S 1 VFOB", "RPRT -11\n"},
       {"L AF 0.5", "RPRT -11\n"},
       {"Z", "RPRT -11\n"},
       {"xyz", "RPRT -11\n"},
-      {"ff", "RPRT -11\n"},  // one command a line
-      {"+f", "RPRT -11\n"},  // no extended answers
+      {"ff", "RPRT -11\n"},  // a one-byte name stands alone
+      {"++f", "RPRT -11\n"},
+      {"+;f", "RPRT -11\n"},
       {"\\", "RPRT -11\n"},
       {"\\bogus", "RPRT -11\n"},
       {"\\quit_now", "RPRT -11\n"},
@@ -150,12 +137,79 @@ TEST(Protocol, MalformedCommandsAreInvalidAndUnknownOnesNotAvailable) {
 TEST(Protocol, BlankLinesAnswerNothingAndBlanksSeparateWords) {
   ExpectAnswers({
       {"", ""},
-      {"\r", ""},
       {" \t ", ""},
-      {"f\r", "137500000\n"},
       {"  f  ", "137500000\n"},
-      {"F\t137620000\r", "RPRT 0\n", {4}},
+      {"F\t137620000\t", "RPRT 0\n", {4}},
       {"F   137620000  ", "RPRT 0\n", {4}},
+  });
+}
+
+// Each command takes as many words as it has arguments; what follows is the next command.
+TEST(Protocol, SeveralCommandsOnALineAreAnsweredInTurn) {
+  ExpectAnswers({
+      {"F 137620000 f", "RPRT 0\n137620000\n", {4}},
+      {"f v m t", "137500000\nVFOA\nFM\n0\n0\n"},
+      {"M FM 0 V VFOA s", "RPRT 0\nRPRT 0\n0\nVFOA\n"},
+      {"F 137620000 F 137912500 f", "RPRT 0\nRPRT 0\n137912500\n", {4, 5}},
+      {"F 145000000 f", "RPRT -1\n137500000\n"},  // a failed command does not end the line
+      {"F f", "RPRT -1\n"},                       // "f" is taken as the frequency
+      {"f M FM", "137500000\nRPRT -1\n"},         // a word short
+      {"f Z f", "137500000\nRPRT -11\n"},         // the unknown command ends the line
+      {"F 137620000 q f", "RPRT 0\nRPRT 0\n", {4}, true},
+  });
+}
+
+// "+" frames with line ends, ";", "|" and "," with themselves; the result ends the answer.
+TEST(Protocol, ExtendedFormNamesTheCommandLabelsItsValuesAndReportsTheResult) {
+  ExpectAnswers({
+      {"+f", "get_freq:\nFrequency: 137500000\nRPRT 0\n"},
+      {";f", "get_freq:;Frequency: 137500000;RPRT 0\n"},
+      {"|f", "get_freq:|Frequency: 137500000|RPRT 0\n"},
+      {",f", "get_freq:,Frequency: 137500000,RPRT 0\n"},
+      {"+ f", "get_freq:\nFrequency: 137500000\nRPRT 0\n"},
+      {"+\\get_freq", "get_freq:\nFrequency: 137500000\nRPRT 0\n"},
+      {"+m", "get_mode:\nMode: FM\nPassband: 0\nRPRT 0\n"},
+      {";s", "get_split_vfo:;Split: 0;TX VFO: VFOA;RPRT 0\n"},
+      {"|v", "get_vfo:|VFO: VFOA|RPRT 0\n"},
+      {"+t", "get_ptt:\nPTT: 0\nRPRT 0\n"},
+      {"+F 137620000", "set_freq: 137620000\nRPRT 0\n", {4}},
+      {";\\set_freq 137620000.000000", "set_freq: 137620000.000000;RPRT 0\n", {4}},
+      {",F abc", "set_freq: abc,RPRT -1\n"},
+      {"+F", "set_freq:\nRPRT -1\n"},
+      {"+M FM 0", "set_mode: FM 0\nRPRT 0\n"},
+      {"|V VFOB", "set_vfo: VFOB|RPRT -1\n"},
+      // Values rigctld ends with a line end whatever the separator.
+      {",\\get_powerstat", "get_powerstat:,Power Status: 1\nRPRT 0\n"},
+      // Only the labelled value; another separator adds an empty line.
+      {"+\\chk_vfo", "ChkVFO: 0\n"},
+      {";\\chk_vfo", "ChkVFO: 0\n\n"},
+      // The form holds for one command; the next on the line has its own.
+      {"+F 137620000 f", "set_freq: 137620000\nRPRT 0\n137620000\n", {4}},
+      {"f ;v", "137500000\nget_vfo:;VFO: VFOA;RPRT 0\n"},
+      {"+q", "RPRT 0\n", {}, true},
+      {"+Z", "RPRT -11\n"},
+      {"+", ""},
+  });
+}
+
+TEST(Protocol, ExtendedCapabilitiesKeepTheirLineEnds) {
+  TChannels channels;
+  const std::string plain = remote::Answer("\\dump_state", channels, kTolerance).text;
+  EXPECT_EQ(remote::Answer(";\\dump_state", channels, kTolerance).text,
+            "dump_state:;" + plain + "RPRT 0\n");
+}
+
+// Commands that have no letter have one byte of their own beside their long name.
+TEST(Protocol, SquelchIsClosedAndOneByteNamesAnswerAsLongNames) {
+  TChannels channels;
+  EXPECT_EQ(remote::Answer("\x8f", channels, kTolerance).text,
+            remote::Answer("\\dump_state", channels, kTolerance).text);
+  ExpectAnswers({
+      {"\\get_dcd", "0\n"},
+      {"\x8b", "0\n"},
+      {"+\x8b", "get_dcd:\nDCD: 0\nRPRT 0\n"},
+      {"\x88", "1\n"},
+      {"\xf0", "0\n"},
   });
 }
 

@@ -1,0 +1,195 @@
+// The panel's protocol beside Hamlib's own rigctld with its dummy radio (model 1): the same
+// bytes go to both over TCP, and the answers must match byte for byte where the two radios'
+// values are alike. Where they differ by design (the dummy's first frequency, passband,
+// squelch and capabilities are its own) the answers must have the same shape.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTcpSocket>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "remote/Protocol.h"
+#include "remote/Server.h"
+#include "tests/remote/TestChannels.h"
+#include "tests/support/ServeUntil.h"
+
+namespace {
+
+// The port a process listens on for TCP, from the system's socket table: rigctld, asked for
+// any free port, does not say which one it got.
+std::optional<quint16> ListeningPort(qint64 pid) {
+  const std::filesystem::path process = "/proc/" + std::to_string(pid);
+  std::set<std::string> sockets;
+  std::error_code error;
+  for (const auto& fd : std::filesystem::directory_iterator(process / "fd", error)) {
+    const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+    if (target.starts_with("socket:[")) sockets.insert(target.substr(8, target.size() - 9));
+  }
+  std::ifstream table(process / "net" / "tcp");
+  std::string line;
+  std::getline(table, line);  // the column names
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+        timeout >> inode;
+    if (state == "0A" && sockets.contains(inode)) {  // 0A: listening
+      return static_cast<quint16>(std::stoul(local.substr(local.find(':') + 1), nullptr, 16));
+    }
+  }
+  return std::nullopt;
+}
+
+// Sends the bytes on a connection of its own, then quits, and answers all that came back
+// before the connection closed, the quit's "RPRT 0" included.
+std::string Exchange(quint16 port, const std::string& bytes) {
+  QTcpSocket socket;
+  std::string received;
+  QObject::connect(&socket, &QTcpSocket::readyRead,
+                   [&] { received += socket.readAll().toStdString(); });
+  socket.connectToHost(QHostAddress::LocalHost, port);
+  const std::string sent = bytes + "q\n";
+  socket.write(sent.data(), static_cast<qint64>(sent.size()));
+  EXPECT_TRUE(ServeUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }))
+      << "no quit";
+  // What came with the close may not have been announced.
+  return received + socket.readAll().toStdString();
+}
+
+// Hamlib's dummy radio on a free loopback port; with a PTT of its own so that it answers
+// get_ptt as the panel does.
+class Rigctld {
+ public:
+  Rigctld() {
+    process_.start("rigctld", {"-m", "1", "-P", "RIG", "-T", "127.0.0.1", "-t", "0"});
+    if (!process_.waitForStarted()) return;
+    ServeUntil([&] {
+      port_ = ListeningPort(process_.processId());
+      return port_ || process_.state() == QProcess::NotRunning;
+    });
+  }
+  ~Rigctld() {
+    process_.terminate();
+    process_.waitForFinished();
+  }
+  std::optional<quint16> Port() const { return port_; }
+
+ private:
+  QProcess process_;
+  std::optional<quint16> port_;
+};
+
+enum class TCompare {
+  kBytes,
+  kShape,  // every number stands for any number
+  kFrame,  // the first line and the last two: the capability blocks differ, not their frames
+};
+
+std::string Shape(const std::string& answer, TCompare compare) {
+  if (compare == TCompare::kShape) return std::regex_replace(answer, std::regex("[0-9.]+"), "#");
+  if (compare == TCompare::kFrame) {
+    const auto lastButOne = answer.rfind('\n', answer.rfind('\n', answer.size() - 2) - 1);
+    return answer.substr(0, answer.find('\n')) + "\n...\n" + answer.substr(lastButOne + 1);
+  }
+  return answer;
+}
+
+struct TRow {
+  std::string sent;
+  std::string panel;  // what the panel answers, before the quit's "RPRT 0"
+  TCompare compare = TCompare::kBytes;
+};
+
+// In order: the dummy radio keeps the frequency it is sent, so after the first set both
+// radios stand on 137620000.
+const TRow kRows[] = {
+    // First: rigctld frames this header with the separator another client used last.
+    {"+\\dump_state\n", "dump_state:\n...\nRPRT 0\n", TCompare::kFrame},
+    {"f\n", "137500000\n", TCompare::kShape},
+    {"F 137620000\n", "RPRT 0\n"},
+    {"f\n", "137620000\n"},
+    {"\\get_freq\n", "137620000\n"},
+    // Extended form: each prefix, long names, sets echoing their words, a failure.
+    {"+f\n", "get_freq:\nFrequency: 137620000\nRPRT 0\n"},
+    {";f\n", "get_freq:;Frequency: 137620000;RPRT 0\n"},
+    {"|f\n", "get_freq:|Frequency: 137620000|RPRT 0\n"},
+    {",f\n", "get_freq:,Frequency: 137620000,RPRT 0\n"},
+    {"+ f\n", "get_freq:\nFrequency: 137620000\nRPRT 0\n"},
+    {"+\\get_freq\n", "get_freq:\nFrequency: 137620000\nRPRT 0\n"},
+    {"+F 137620000\n", "set_freq: 137620000\nRPRT 0\n"},
+    {";F 137620000.000000\n", "set_freq: 137620000.000000;RPRT 0\n"},
+    {"|\\set_freq 137620000\n", "set_freq: 137620000|RPRT 0\n"},
+    {",F abc\n", "set_freq: abc,RPRT -1\n"},
+    {"m\n", "FM\n0\n", TCompare::kShape},
+    {"+m\n", "get_mode:\nMode: FM\nPassband: 0\nRPRT 0\n", TCompare::kShape},
+    {"|\\get_mode\n", "get_mode:|Mode: FM|Passband: 0|RPRT 0\n", TCompare::kShape},
+    {"M FM 0\n", "RPRT 0\n"},
+    {"+M FM 0\n", "set_mode: FM 0\nRPRT 0\n"},
+    {"v\n", "VFOA\n"},
+    {"+v\n", "get_vfo:\nVFO: VFOA\nRPRT 0\n"},
+    {"s\n", "0\nVFOA\n"},
+    {"+s\n", "get_split_vfo:\nSplit: 0\nTX VFO: VFOA\nRPRT 0\n"},
+    {",\\get_split_vfo\n", "get_split_vfo:,Split: 0,TX VFO: VFOA,RPRT 0\n"},
+    {"t\n", "0\n"},
+    {"+t\n", "get_ptt:\nPTT: 0\nRPRT 0\n"},
+    {"|\\get_ptt\n", "get_ptt:|PTT: 0|RPRT 0\n"},
+    {"\\get_powerstat\n", "1\n"},
+    {"\x88\n", "1\n"},
+    {"+\\get_powerstat\n", "get_powerstat:\nPower Status: 1\nRPRT 0\n"},
+    {";\\get_powerstat\n", "get_powerstat:;Power Status: 1\nRPRT 0\n"},
+    {"\\chk_vfo\n", "0\n"},
+    {"\xf0\n", "0\n"},
+    {"+\\chk_vfo\n", "ChkVFO: 0\n"},
+    {"|\\chk_vfo\n", "ChkVFO: 0\n\n"},
+    {";\\dump_state\n", "dump_state:;1\n...\nRPRT 0\n", TCompare::kFrame},
+    // The squelch: the dummy's opens and closes at random.
+    {"\\get_dcd\n", "0\n", TCompare::kShape},
+    {"\x8b\n", "0\n", TCompare::kShape},
+    {"+\\get_dcd\n", "get_dcd:\nDCD: 0\nRPRT 0\n", TCompare::kShape},
+    {",\x8b\n", "get_dcd:,DCD: 0,RPRT 0\n", TCompare::kShape},
+    // Lines ended by a bare carriage return.
+    {"f\r", "137620000\n"},
+    {"F 137620000\rv\r", "RPRT 0\nVFOA\n"},
+    {"+f\r", "get_freq:\nFrequency: 137620000\nRPRT 0\n"},
+    {"f\r\nv\n", "137620000\nVFOA\n"},
+    // Several commands on a line, each in its own form.
+    {"F 137620000 f\n", "RPRT 0\n137620000\n"},
+    {"+F 137620000 f\n", "set_freq: 137620000\nRPRT 0\n137620000\n"},
+    {"f ;v\n", "137620000\nget_vfo:;VFO: VFOA;RPRT 0\n"},
+    {"v s t \\get_powerstat\n", "VFOA\n0\nVFOA\n0\n1\n"},
+    // Last: once told VFOA, the dummy names its VFO "Main".
+    {"V VFOA\n", "RPRT 0\n"},
+    {";V VFOA\n", "set_vfo: VFOA;RPRT 0\n"},
+};
+
+class RigctldTest : public testing::Test {
+ protected:
+  TTestChannels channels;
+  remote::TServer panel{channels, 25000};
+  Rigctld rigctld;
+};
+
+TEST_F(RigctldTest, AnswersAsRigctldDoes) {
+  panel.Listen({QHostAddress::LocalHost, 0});
+  ASSERT_TRUE(rigctld.Port()) << "rigctld (Debian package libhamlib-utils) did not start";
+  const std::string quit = remote::Report(0);
+  for (const TRow& row : kRows) {
+    SCOPED_TRACE(testing::PrintToString(row.sent));
+    const std::string ours = Exchange(panel.Port(), row.sent);
+    const std::string theirs = Exchange(*rigctld.Port(), row.sent);
+    EXPECT_EQ(Shape(ours, row.compare), Shape(row.panel + quit, row.compare));
+    if (row.compare != TCompare::kFrame) {
+      EXPECT_EQ(ours, row.panel + quit);
+    }
+    EXPECT_EQ(Shape(ours, row.compare), Shape(theirs, row.compare)) << "rigctld: " << theirs;
+  }
+  EXPECT_EQ(channels.CurrentChannel(), 4);
+}
+
+}  // namespace
