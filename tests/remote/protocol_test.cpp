@@ -180,7 +180,8 @@ TEST(Protocol, ExtendedFormNamesTheCommandLabelsItsValuesAndReportsTheResult) {
       {"|V VFOB", "set_vfo: VFOB|RPRT -1\n"},
       // Values rigctld ends with a line end whatever the separator.
       {",\\get_powerstat", "get_powerstat:,Power Status: 1\nRPRT 0\n"},
-      // Only the labelled value; another separator adds an empty line.
+      // Only the labelled value; another separator adds an empty line. (rigctld then also
+      // answers the client's next command in that form, so rigctld_test cannot hold these.)
       {"+\\chk_vfo", "ChkVFO: 0\n"},
       {";\\chk_vfo", "ChkVFO: 0\n\n"},
       // The form holds for one command; the next on the line has its own.

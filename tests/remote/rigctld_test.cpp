@@ -14,7 +14,6 @@
 #include <sstream>
 #include <string>
 
-#include "remote/Protocol.h"
 #include "remote/Server.h"
 #include "tests/remote/TestChannels.h"
 #include "tests/support/ServeUntil.h"
@@ -46,21 +45,36 @@ std::optional<quint16> ListeningPort(qint64 pid) {
   return std::nullopt;
 }
 
-// Sends the bytes on a connection of its own, then quits, and answers all that came back
-// before the connection closed, the quit's "RPRT 0" included.
-std::string Exchange(quint16 port, const std::string& bytes) {
-  QTcpSocket socket;
-  std::string received;
-  QObject::connect(&socket, &QTcpSocket::readyRead,
-                   [&] { received += socket.readAll().toStdString(); });
-  socket.connectToHost(QHostAddress::LocalHost, port);
-  const std::string sent = bytes + "q\n";
-  socket.write(sent.data(), static_cast<qint64>(sent.size()));
-  EXPECT_TRUE(ServeUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }))
-      << "no quit";
-  // What came with the close may not have been announced.
-  return received + socket.readAll().toStdString();
-}
+// One client connection, as a tracker keeps one. rigctld mixes up the answers of clients
+// that connect and quit in quick succession, so each server gets one connection for the
+// whole table.
+class TConnection {
+ public:
+  explicit TConnection(quint16 port) {
+    QObject::connect(&socket_, &QTcpSocket::readyRead,
+                     [this] { received_ += socket_.readAll().toStdString(); });
+    socket_.connectToHost(QHostAddress::LocalHost, port);
+  }
+
+  // Sends the bytes and then queries whose answers mark the end of theirs; answers what came
+  // before that mark. No row answers as the mark does, and its plain form is framed the same
+  // whatever separator earlier commands asked for.
+  std::string Ask(const std::string& bytes) {
+    static constexpr std::string_view kMark = "\\get_powerstat \\get_powerstat \\get_powerstat\n";
+    static constexpr std::string_view kMarkAnswer = "1\n1\n1\n";
+    const std::string sent = bytes + std::string(kMark);
+    socket_.write(sent.data(), static_cast<qint64>(sent.size()));
+    EXPECT_TRUE(ServeUntil([&] { return received_.ends_with(kMarkAnswer); }))
+        << "unanswered: " << received_;
+    std::string answer = received_.substr(0, received_.size() - kMarkAnswer.size());
+    received_.clear();
+    return answer;
+  }
+
+ private:
+  QTcpSocket socket_;
+  std::string received_;
+};
 
 // Hamlib's dummy radio on a free loopback port; with a PTT of its own so that it answers
 // get_ptt as the panel does.
@@ -88,21 +102,21 @@ class Rigctld {
 enum class TCompare {
   kBytes,
   kShape,  // every number stands for any number
-  kFrame,  // the first line and the last two: the capability blocks differ, not their frames
+  kFrame,  // the first line and the last: the capability blocks differ, not their frames
 };
 
 std::string Shape(const std::string& answer, TCompare compare) {
   if (compare == TCompare::kShape) return std::regex_replace(answer, std::regex("[0-9.]+"), "#");
   if (compare == TCompare::kFrame) {
-    const auto lastButOne = answer.rfind('\n', answer.rfind('\n', answer.size() - 2) - 1);
-    return answer.substr(0, answer.find('\n')) + "\n...\n" + answer.substr(lastButOne + 1);
+    const auto last = answer.rfind('\n', answer.size() - 2);
+    return answer.substr(0, answer.find('\n')) + "\n...\n" + answer.substr(last + 1);
   }
   return answer;
 }
 
 struct TRow {
   std::string sent;
-  std::string panel;  // what the panel answers, before the quit's "RPRT 0"
+  std::string panel;  // what the panel answers
   TCompare compare = TCompare::kBytes;
 };
 
@@ -141,12 +155,8 @@ const TRow kRows[] = {
     {"|\\get_ptt\n", "get_ptt:|PTT: 0|RPRT 0\n"},
     {"\\get_powerstat\n", "1\n"},
     {"\x88\n", "1\n"},
-    {"+\\get_powerstat\n", "get_powerstat:\nPower Status: 1\nRPRT 0\n"},
+    {"|\\get_powerstat\n", "get_powerstat:|Power Status: 1\nRPRT 0\n"},
     {";\\get_powerstat\n", "get_powerstat:;Power Status: 1\nRPRT 0\n"},
-    {"\\chk_vfo\n", "0\n"},
-    {"\xf0\n", "0\n"},
-    {"+\\chk_vfo\n", "ChkVFO: 0\n"},
-    {"|\\chk_vfo\n", "ChkVFO: 0\n\n"},
     {";\\dump_state\n", "dump_state:;1\n...\nRPRT 0\n", TCompare::kFrame},
     // The squelch: the dummy's opens and closes at random.
     {"\\get_dcd\n", "0\n", TCompare::kShape},
@@ -163,6 +173,8 @@ const TRow kRows[] = {
     {"+F 137620000 f\n", "set_freq: 137620000\nRPRT 0\n137620000\n"},
     {"f ;v\n", "137620000\nget_vfo:;VFO: VFOA;RPRT 0\n"},
     {"v s t \\get_powerstat\n", "VFOA\n0\nVFOA\n0\n1\n"},
+    {"\\chk_vfo\n", "0\n"},
+    {"\xf0\n", "0\n"},
     // Last: once told VFOA, the dummy names its VFO "Main".
     {"V VFOA\n", "RPRT 0\n"},
     {";V VFOA\n", "set_vfo: VFOA;RPRT 0\n"},
@@ -178,14 +190,15 @@ class RigctldTest : public testing::Test {
 TEST_F(RigctldTest, AnswersAsRigctldDoes) {
   panel.Listen({QHostAddress::LocalHost, 0});
   ASSERT_TRUE(rigctld.Port()) << "rigctld (Debian package libhamlib-utils) did not start";
-  const std::string quit = remote::Report(0);
+  TConnection toPanel(panel.Port());
+  TConnection toRigctld(*rigctld.Port());
   for (const TRow& row : kRows) {
     SCOPED_TRACE(testing::PrintToString(row.sent));
-    const std::string ours = Exchange(panel.Port(), row.sent);
-    const std::string theirs = Exchange(*rigctld.Port(), row.sent);
-    EXPECT_EQ(Shape(ours, row.compare), Shape(row.panel + quit, row.compare));
+    const std::string ours = toPanel.Ask(row.sent);
+    const std::string theirs = toRigctld.Ask(row.sent);
+    EXPECT_EQ(Shape(ours, row.compare), Shape(row.panel, row.compare));
     if (row.compare != TCompare::kFrame) {
-      EXPECT_EQ(ours, row.panel + quit);
+      EXPECT_EQ(ours, row.panel);
     }
     EXPECT_EQ(Shape(ours, row.compare), Shape(theirs, row.compare)) << "rigctld: " << theirs;
   }
