@@ -330,9 +330,8 @@ void TPosixSerialDevice::Run() {
   for (;;) {
     if (lostError_ != 0 && fd_.Valid()) LetGo(lock);
     const bool stopping = stopping_;
-    pollfd fds[2] = {
-        {wake_.Get(), POLLIN, 0},
-        {fd_.Get(), static_cast<short>(POLLIN | (writes_.empty() ? 0 : POLLOUT)), 0}};
+    pollfd fds[2] = {{wake_.Get(), POLLIN, 0},
+                     {fd_.Get(), static_cast<short>(POLLIN | (writes_.empty() ? 0 : POLLOUT)), 0}};
     const int timeout = PollTimeout(TClock::now());
     ioTurn_ = false;
     completed.swap(completed_);
