@@ -86,7 +86,7 @@ class TForm1 : public QWidget, public remote::TChannelControl {
   QLabel* FrekvL = nullptr;
   QLabel* VelkorL = nullptr;
   knob::TKnob* Knob1 = nullptr;
-  // Runs only while the chosen port's line is away, one look a tick.
+  // Runs only while the chosen port's line is away: one look a second.
   QTimer* ReconnectTimer = nullptr;
   // The remote-control server while it listens, else empty.
   std::unique_ptr<remote::TServer> RemoteServer;

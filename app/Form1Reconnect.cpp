@@ -19,7 +19,9 @@ void TForm1::AttachReconnect() {
   ReconnectTimer = new QTimer(this);
   ReconnectTimer->setObjectName("ReconnectTimer");
   ReconnectTimer->setInterval(kReconnectIntervalMs);
-  // A coarse timer may run early; a precise one never does.
+  // Started again after each look that failed, so that a look that ran late never brings the
+  // next one closer; a coarse timer may run early, a precise one never does.
+  ReconnectTimer->setSingleShot(true);
   ReconnectTimer->setTimerType(Qt::PreciseTimer);
   connect(ReconnectTimer, &QTimer::timeout, this,
           [this] { ui::Guard([&] { ReconnectTimerTimer(ReconnectTimer); }); });
@@ -35,10 +37,13 @@ void TForm1::ComPortLineLost(comms::TComPort*) {
 void TForm1::ReconnectTimerTimer(QObject*) {
   try {
     ComPort.Open();
-    ReconnectTimer->stop();
+  } catch (const comms::EComPort&) {
+    ReconnectTimer->start();  // still away
+    return;
+  }
+  try {
     ResendShownChannel();
   } catch (const comms::EComPort&) {
-    // Still away, the next tick looks again; or gone again at once, and its loss starts the
-    // search anew.
+    // Gone again at once: its loss starts the search anew.
   }
 }
