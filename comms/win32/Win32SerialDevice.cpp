@@ -356,4 +356,15 @@ void TWin32SerialDevice::Ended(OVERLAPPED* system, DWORD error, DWORD count) {
   if (!stopping_) IssueQueued();
 }
 
+// With the lock held. Closing the file ends what the system still holds of ours: those ends
+// reach the completion thread as cancelled operations once the lock is let go.
+void TWin32SerialDevice::HangUp(int error) {
+  if (lostError_ != 0) return;
+  lostError_ = error;
+  EndQueued([](const TIoRecord&) { return true; });
+  ::CloseHandle(file_);
+  file_ = INVALID_HANDLE_VALUE;
+  lineLoss_.Report(error);
+}
+
 }  // namespace comms

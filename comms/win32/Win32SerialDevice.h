@@ -63,7 +63,7 @@ class TWin32SerialDevice final : public TSerialDevice {
   static void Complete(TIoRecord* record);
   void Run();
   void Ended(OVERLAPPED* system, DWORD error, DWORD count);
-  // The line has gone (HangUp.cpp): with the lock held, the device lets the file go, which
+  // The line has gone: with the lock held, the device lets the file go, which
   // ends what the system still holds of ours, and every later call answers the error.
   void HangUp(int error);
 
