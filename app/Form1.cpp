@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 
@@ -56,6 +57,7 @@ TForm1::TForm1(QString programPath, QWidget* parent)
   ComPort.SetBaudRate(comms::br1200);
   ComPort.SetDevicePaths(&MappedDevicePath);
   BuildDesign();
+  AttachReconnect();
   ui::Guard([&] { FormCreate(this); });
   // Apart from start-up: a receiver that is not there yet must not keep remote control off.
   ui::Guard([&] { StartRemoteControl(); });
@@ -78,6 +80,7 @@ void TForm1::FormCreate(QObject*) {
 }
 
 void TForm1::FormDestroy(QObject*) {
+  ReconnectTimer->stop();
   SaveSettings();
   ComPort.Close();
 }
@@ -96,6 +99,19 @@ void TForm1::SelectChannel() {
   const QString lampName = ChannelControlName(ChannelIndex, "S");
   if (auto* lamp = findChild<ui::TShape*>(lampName, Qt::FindDirectChildrenOnly)) {
     lamp->SetBrushColor(kLampOn);
+  }
+}
+
+// The command of the channel whose lamp is lit, for a receiver that may have lost it with its
+// line; nothing when no lamp is lit yet.
+void TForm1::ResendShownChannel() {
+  for (std::int32_t digit = 0; digit < static_cast<std::int32_t>(FS.size()); ++digit) {
+    for (const std::int32_t channel : {digit, digit + 10}) {
+      if ((channel <= 9 ? FS : MS)[digit]->BrushColor() == kLampOn) {
+        ComPort.WriteStr(ReceiverCommand(channel), false);
+        return;
+      }
+    }
   }
 }
 
@@ -125,6 +141,8 @@ void TForm1::MDownBtClick(QObject* Sender) {
 
 void TForm1::PortyRGClick(QObject*) {
   const int index = PortyRG->ItemIndex();
+  // A choice of the user's ends any look for the line of the port chosen before.
+  ReconnectTimer->stop();
   ComPort.Close();
   if (index >= 0 && index <= 3) ComPort.SetPort(static_cast<comms::TPortType>(index));
   ComPort.Open();

@@ -14,6 +14,7 @@
 class QLabel;
 struct TWindowBounds;
 class QPushButton;
+class QTimer;
 
 namespace knob {
 class TKnob;
@@ -61,6 +62,10 @@ class TForm1 : public QWidget, public remote::TChannelControl {
   void PortyRGClick(QObject* Sender);
   void VelkorLClick(QObject* Sender);
   void Knob1Change(QObject* Sender);
+  // The line of the chosen port went away: the panel looks for it again.
+  void ComPortLineLost(comms::TComPort* Sender);
+  // One look for a lost line: the chosen port opened again, and the shown channel written.
+  void ReconnectTimerTimer(QObject* Sender);
 
   void SelectChannel();
 
@@ -81,6 +86,8 @@ class TForm1 : public QWidget, public remote::TChannelControl {
   QLabel* FrekvL = nullptr;
   QLabel* VelkorL = nullptr;
   knob::TKnob* Knob1 = nullptr;
+  // Runs only while the chosen port's line is away: one look a second.
+  QTimer* ReconnectTimer = nullptr;
   // The remote-control server while it listens, else empty.
   std::unique_ptr<remote::TServer> RemoteServer;
 
@@ -104,6 +111,8 @@ class TForm1 : public QWidget, public remote::TChannelControl {
   void SaveSettings();
   void StartRemoteControl();
   QPushButton* ChannelButton(int channel) const;
+  void AttachReconnect();
+  void ResendShownChannel();
 
   const QString programPath_;
 };

@@ -80,6 +80,7 @@ void TComPort::Open() {
     throw;
   }
   connected_ = true;
+  WatchLine();
   if (OnOpen) OnOpen(this);
 }
 
@@ -87,6 +88,8 @@ void TComPort::Close() {
   if (InOwnDispatch()) throw std::logic_error(kOwnHandler);
   if (!connected_) return;
   AbortAllIO();
+  // A loss report still on its way belongs to this open; the stop below runs such reports.
+  openSession_.reset();
   // Stopped while still held, so that a handler run by a dispatch during the stop is known to
   // be inside its own port's dispatch.
   if (eventThread_) {
@@ -97,7 +100,24 @@ void TComPort::Close() {
   eventThread_.reset();
   CloseDevice();
   connected_ = false;
+  lineLost_ = false;
   if (OnClose) OnClose(this);
+}
+
+// The device tells of the loss on its own thread; the port's user hears of it on the main
+// thread, as of every other line event.
+void TComPort::WatchLine() {
+  openSession_ = std::make_shared<TComPort*>(this);
+  device_->WatchLineLoss([session = std::weak_ptr<TComPort*>(openSession_)](int) {
+    platform::Queue([session] {
+      if (const auto port = session.lock()) (*port)->LineWentAway();
+    });
+  });
+}
+
+void TComPort::LineWentAway() {
+  lineLost_ = true;
+  if (OnLineLost) OnLineLost(this);
 }
 
 void TComPort::HandlerAssigned(uint32_t flag, bool assigned) {

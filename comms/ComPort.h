@@ -88,6 +88,9 @@ class TComPort {
   void Open();
   void Close();
   bool Connected() const { return connected_; }
+  // Whether the line of the open port has gone away (OnLineLost has been told); the port
+  // stays connected, and its operations fail, until it is closed.
+  bool LineLost() const { return lineLost_; }
 
   // Bytes written, or -1 when the write goes on in the background (wait = false).
   int32_t WriteStr(const std::string& text, bool wait);
@@ -107,6 +110,10 @@ class TComPort {
       OnCTS{*this, kEvCts}, OnDSR{*this, kEvDsr}, OnRLSD{*this, kEvRlsd}, OnError{*this, kEvErr},
       OnRxFlag{*this, kEvRxFlag}, OnOpen{*this, 0}, OnClose{*this, 0},
       OnRx80Full{*this, kEvRx80Full};
+  // On the main thread, once per open, when the line goes away under the open port (a USB
+  // adapter pulled, the far end hung up). The device has been let go by then; what to do
+  // next (close, look for the line again) is the user's choice.
+  TNotifyHandler OnLineLost{*this, 0};
 
  private:
   friend class TComThread;
@@ -124,6 +131,8 @@ class TComPort {
   void CloseDevice();
   void Purge(uint32_t flags);
   void ReleaseTopRecord();
+  void WatchLine();
+  void LineWentAway();
 
   TDeviceOpener opener_;
   TDevicePaths devicePaths_;
@@ -133,6 +142,11 @@ class TComPort {
   std::atomic<uint32_t> handledFlags_{0};
   TStack pendingWrites_;
   bool connected_ = false;
+  bool lineLost_ = false;
+  // This open's identity for the device's loss report, which travels to the main thread on
+  // its own and may arrive after the port was closed or reopened: a report whose open has
+  // ended finds it empty.
+  std::shared_ptr<TComPort*> openSession_;
 
   TBaudRate baudRate_ = br9600;
   TPortType port_ = COM1;

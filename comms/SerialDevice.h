@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "comms/Dcb.h"
+#include "comms/LineLoss.h"
 #include "comms/SyncEvent.h"
 
 namespace comms {
@@ -109,6 +111,14 @@ class TSerialDevice {
   virtual int SetCommMask(uint32_t mask) = 0;
   // Waits for a selected event; mask receives the events seen since the last wait.
   virtual int WaitCommEvent(uint32_t& mask, TOverlapped& op) = 0;
+
+  // Told once, on the thread that saw it, when the line goes away under the open device. By
+  // then the device has let the system's device go (so that a re-plugged adapter gets its
+  // name back), and its later calls answer the error the line went with.
+  void WatchLineLoss(TLineLoss::TWatch watch) { lineLoss_.Watch(std::move(watch)); }
+
+ protected:
+  TLineLoss lineLoss_;
 };
 
 // Opens the platform's serial device at path for exclusive use; nullptr and the error code when

@@ -135,9 +135,12 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
 }  // namespace
 
 TPanelProcess::TPanelProcess(const std::string& program, const std::vector<std::string>& arguments,
-                             const TTestPty& line, const std::string& moreSettings) {
+                             const TTestPty& line, const std::string& moreSettings,
+                             const std::string& device) {
   std::filesystem::create_directories(config_.SettingsFolder());
-  std::ofstream(config_.SettingsFile()) << "[Ports]\nCOM1=" << line.Path() << "\n" << moreSettings;
+  std::ofstream(config_.SettingsFile())
+      << "[Ports]\nCOM1=" << (device.empty() ? line.Path() : device) << "\n"
+      << moreSettings;
   const TScopedEnv offscreen("QT_QPA_PLATFORM", "offscreen");
   int output[2];
   if (::pipe2(output, O_CLOEXEC) != 0) return;

@@ -64,10 +64,12 @@ void Stop(pid_t child);
 
 // The panel (or another program that acts as one) started with COM1 mapped to `line` through
 // [Ports] in a temporary configuration home, `moreSettings` after it; stopped when this ends.
+// COM1 names `device` instead when one is given: a link that leads to the line.
 class TPanelProcess {
  public:
   TPanelProcess(const std::string& program, const std::vector<std::string>& arguments,
-                const TTestPty& line, const std::string& moreSettings = "");
+                const TTestPty& line, const std::string& moreSettings = "",
+                const std::string& device = "");
   ~TPanelProcess();
   TPanelProcess(const TPanelProcess&) = delete;
   TPanelProcess& operator=(const TPanelProcess&) = delete;

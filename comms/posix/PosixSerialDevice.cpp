@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "comms/posix/HangUp.h"
 #include "comms/posix/LineCounters.h"
 #include "comms/posix/LineSpeed.h"
 #include "comms/posix/Termios.h"
@@ -143,7 +144,12 @@ TPosixSerialDevice::TPosixSerialDevice(posix::TLineLock lock, posix::TUniqueFd f
 }
 
 TPosixSerialDevice::~TPosixSerialDevice() {
-  modemWatch_.reset();
+  std::unique_ptr<posix::TModemWatch> watch;
+  {
+    std::lock_guard lock(mutex_);
+    watch = std::move(modemWatch_);  // the I/O thread takes it when it lets the device go
+  }
+  watch.reset();
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -154,12 +160,13 @@ TPosixSerialDevice::~TPosixSerialDevice() {
   EndWrites([](const TQueuedWrite&) { return true; }, ECANCELED);
   if (waitOp_ != nullptr) CompleteWait(0, ECANCELED);
   // The exclusive mark outlives us while another descriptor keeps the terminal open.
-  ::ioctl(fd_.Get(), TIOCNXCL);
+  if (fd_.Valid()) ::ioctl(fd_.Get(), TIOCNXCL);
 }
 
 int TPosixSerialDevice::SetupComm(int32_t inQueue, int32_t outQueue) {
   if (inQueue <= 0 || outQueue <= 0) return EINVAL;
   std::lock_guard lock(mutex_);
+  if (lostError_ != 0) return lostError_;
   rxCapacity_ = static_cast<size_t>(inQueue);
   rxCount_ = std::min(rxCount_, rxCapacity_);
   return 0;
@@ -169,6 +176,7 @@ int TPosixSerialDevice::SetCommState(const TDcb& dcb) {
   termios wanted{};
   if (const int error = posix::TermiosFromDcb(dcb, wanted); error != 0) return error;
   std::lock_guard lock(mutex_);
+  if (lostError_ != 0) return lostError_;
   termios actual{};
   if (::tcsetattr(fd_.Get(), TCSANOW, &wanted) != 0) return errno;
   if (const int error = posix::SetLineSpeed(fd_.Get(), dcb.BaudRate); error != 0) return error;
@@ -229,7 +237,7 @@ int TPosixSerialDevice::SetCommTimeouts(const TCommTimeouts& timeouts) {
 
 int TPosixSerialDevice::Write(const char* data, uint32_t length, TOverlapped& op) {
   std::lock_guard lock(mutex_);
-  if (hungUp_) return EIO;
+  if (lostError_ != 0) return lostError_;
   op.Event->Reset();
   const auto now = TClock::now();
   if (!writes_.empty()) {
@@ -237,7 +245,10 @@ int TPosixSerialDevice::Write(const char* data, uint32_t length, TOverlapped& op
     return kIoPending;
   }
   uint32_t done = 0;
-  if (const int error = Transfer(fd_.Get(), data, length, done); error != 0) return error;
+  if (const int error = Transfer(fd_.Get(), data, length, done); error != 0) {
+    if (posix::IsLineGone(error)) HangUp(error);
+    return error;
+  }
   if (done == length) {
     Complete(op, 0, length);
     txDrainPending_ = length > 0 || txDrainPending_;
@@ -266,6 +277,7 @@ void TPosixSerialDevice::CancelIoEx(TOverlapped& op) {
 
 int TPosixSerialDevice::Purge(uint32_t flags) {
   std::lock_guard lock(mutex_);
+  if (lostError_ != 0) return lostError_;
   if ((flags & kPurgeTxAbort) != 0) {
     EndWrites([](const TQueuedWrite&) { return true; }, ECANCELED);
   }
@@ -280,8 +292,10 @@ int TPosixSerialDevice::Purge(uint32_t flags) {
 int TPosixSerialDevice::ClearCommError(uint32_t& errors, int32_t& inQueue) {
   std::lock_guard lock(mutex_);
   // Take in what the kernel holds, so the count does not lag behind the line.
-  if (!hungUp_ && ReadInput() != 0) HangUp();
-  if (hungUp_) return EIO;
+  if (lostError_ == 0) {
+    if (const int error = ReadInput(); error != 0) HangUp(error);
+  }
+  if (lostError_ != 0) return lostError_;
   errors = std::exchange(errors_, 0);
   inQueue = static_cast<int32_t>(rxCount_);
   return 0;
@@ -297,7 +311,7 @@ int TPosixSerialDevice::SetCommMask(uint32_t mask) {
 
 int TPosixSerialDevice::WaitCommEvent(uint32_t& mask, TOverlapped& op) {
   std::lock_guard lock(mutex_);
-  if (hungUp_) return EIO;
+  if (lostError_ != 0) return lostError_;
   if (waitOp_ != nullptr || commMask_ == 0) return EINVAL;
   op.Event->Reset();
   if (history_ != 0) {
@@ -314,12 +328,10 @@ void TPosixSerialDevice::Run() {
   std::unique_lock lock(mutex_);
   std::vector<TOverlapped*> completed;
   for (;;) {
+    if (lostError_ != 0 && fd_.Valid()) LetGo(lock);
     const bool stopping = stopping_;
-    pollfd fds[2] = {
-        {wake_.Get(), POLLIN, 0},
-        // A hung-up descriptor reports POLLHUP for ever: leave it out rather than spin.
-        {hungUp_ ? -1 : fd_.Get(), static_cast<short>(POLLIN | (writes_.empty() ? 0 : POLLOUT)),
-         0}};
+    pollfd fds[2] = {{wake_.Get(), POLLIN, 0},
+                     {fd_.Get(), static_cast<short>(POLLIN | (writes_.empty() ? 0 : POLLOUT)), 0}};
     const int timeout = PollTimeout(TClock::now());
     ioTurn_ = false;
     completed.swap(completed_);
@@ -334,10 +346,12 @@ void TPosixSerialDevice::Run() {
       uint64_t count = 0;
       [[maybe_unused]] const ssize_t ignored = ::read(wake_.Get(), &count, sizeof count);
     }
-    if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && ReadInput() != 0) HangUp();
-    if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) HangUp();
+    if (lostError_ == 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      if (const int error = ReadInput(); error != 0) HangUp(error);
+    }
+    if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) HangUp(EIO);
     const auto now = TClock::now();
-    if (!hungUp_) PumpWrites();
+    if (lostError_ == 0) PumpWrites();
     ExpireHead(now);
     CheckTxEmpty(now);
   }
@@ -417,6 +431,10 @@ void TPosixSerialDevice::PumpWrites() {
     TQueuedWrite& head = writes_.front();
     const int error = Transfer(fd_.Get(), head.data, head.length, head.done);
     if (error == 0 && head.done < head.length) return;
+    if (posix::IsLineGone(error)) {
+      HangUp(error);
+      return;
+    }
     FinishHead(error, TClock::now());
   }
 }
@@ -459,12 +477,14 @@ void TPosixSerialDevice::CheckTxEmpty(TClock::time_point now) {
   txCheckAt_ = now + txCheckEvery_;
 }
 
-void TPosixSerialDevice::HangUp() {
-  if (hungUp_) return;
-  hungUp_ = true;
+void TPosixSerialDevice::HangUp(int error) {
+  if (lostError_ != 0) return;
+  lostError_ = error;
   txDrainPending_ = false;
-  EndWrites([](const TQueuedWrite&) { return true; }, EIO);
-  if (waitOp_ != nullptr) CompleteWait(0, EIO);
+  EndWrites([](const TQueuedWrite&) { return true; }, error);
+  if (waitOp_ != nullptr) CompleteWait(0, error);
+  // Seen by a caller: the I/O thread is to let the device go.
+  if (!ioTurn_) Wake();
 }
 
 // Breaks and receive errors reach a UART's counters along with the bytes they spoil, and

@@ -66,7 +66,10 @@ class TPosixSerialDevice final : public TSerialDevice {
   void StartHead(TClock::time_point now);
   void ExpireHead(TClock::time_point now);
   void CheckTxEmpty(TClock::time_point now);
-  void HangUp();
+  // The line has gone (HangUp.cpp): every operation ends with the error, and the I/O thread
+  // lets the device go.
+  void HangUp(int error);
+  void LetGo(std::unique_lock<std::mutex>& lock);
   void CheckCounters();
   void Raise(uint32_t events);
   void CompleteWait(uint32_t events, int error);
@@ -84,7 +87,7 @@ class TPosixSerialDevice final : public TSerialDevice {
   bool ioTurn_ = false;
   std::vector<TOverlapped*> completed_;
   bool stopping_ = false;
-  bool hungUp_ = false;
+  int lostError_ = 0;  // the error the line went away with; 0 while it is there
 
   TCommTimeouts timeouts_{};
   uint32_t baud_ = 9600;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "comms/win32/HangUp.h"
 #include "platform/win32/WideText.h"
 
 namespace comms {
@@ -99,25 +100,31 @@ TWin32SerialDevice::~TWin32SerialDevice() {
   // Whoever still waits for an operation of this device must not wait for ever; the records
   // in the system's hands stay ours until the port has reported their end, since the system
   // writes into them.
-  ::CancelIoEx(file_, nullptr);
+  if (file_ != INVALID_HANDLE_VALUE) ::CancelIoEx(file_, nullptr);
   ::PostQueuedCompletionStatus(port_, 0, 0, nullptr);
   completions_.join();
-  ::CloseHandle(file_);
+  if (file_ != INVALID_HANDLE_VALUE) ::CloseHandle(file_);
   ::CloseHandle(port_);
 }
 
 int TWin32SerialDevice::SetupComm(int32_t inQueue, int32_t outQueue) {
   if (inQueue < 0 || outQueue < 0) return ERROR_INVALID_PARAMETER;
+  std::lock_guard lock(mutex_);
+  if (lostError_ != 0) return lostError_;
   return Outcome(::SetupComm(file_, static_cast<DWORD>(inQueue), static_cast<DWORD>(outQueue)));
 }
 
 int TWin32SerialDevice::SetCommState(const TDcb& dcb) {
   DCB system = SystemDcb(dcb);
+  std::lock_guard lock(mutex_);
+  if (lostError_ != 0) return lostError_;
   return Outcome(::SetCommState(file_, &system));
 }
 
 int TWin32SerialDevice::GetCommTimeouts(TCommTimeouts& timeouts) {
   COMMTIMEOUTS system{};
+  std::lock_guard lock(mutex_);
+  if (lostError_ != 0) return lostError_;
   if (!::GetCommTimeouts(file_, &system)) return static_cast<int>(::GetLastError());
   timeouts = {system.ReadIntervalTimeout, system.ReadTotalTimeoutMultiplier,
               system.ReadTotalTimeoutConstant, system.WriteTotalTimeoutMultiplier,
@@ -129,6 +136,8 @@ int TWin32SerialDevice::SetCommTimeouts(const TCommTimeouts& timeouts) {
   COMMTIMEOUTS system{timeouts.ReadIntervalTimeout, timeouts.ReadTotalTimeoutMultiplier,
                       timeouts.ReadTotalTimeoutConstant, timeouts.WriteTotalTimeoutMultiplier,
                       timeouts.WriteTotalTimeoutConstant};
+  std::lock_guard lock(mutex_);
+  if (lostError_ != 0) return lostError_;
   return Outcome(::SetCommTimeouts(file_, &system));
 }
 
@@ -141,6 +150,10 @@ int TWin32SerialDevice::Write(const char* data, uint32_t length, TOverlapped& op
   // Held until the record is where the completion thread looks for it, so that it cannot
   // see the record's end first.
   std::lock_guard lock(mutex_);
+  if (lostError_ != 0) {
+    delete record;
+    return lostError_;
+  }
   if (writing_ != nullptr || first_ != nullptr) {
     op.Event->Reset();
     Link(record);
@@ -149,6 +162,7 @@ int TWin32SerialDevice::Write(const char* data, uint32_t length, TOverlapped& op
   const int started = Issue(record);
   if (started != 0 && started != kIoPending) {
     delete record;  // refused: the port reports nothing for it
+    if (win32::IsLineGone(started)) HangUp(started);
     return started;
   }
   op.Event->Reset();
@@ -184,6 +198,7 @@ void TWin32SerialDevice::IssueQueued() {
     } else {
       record->error = static_cast<DWORD>(started);
       Complete(record);
+      if (win32::IsLineGone(started)) HangUp(started);
     }
   }
 }
@@ -205,6 +220,7 @@ void TWin32SerialDevice::EndQueued(Predicate which) {
 
 int TWin32SerialDevice::WaitCommEvent(uint32_t& mask, TOverlapped& op) {
   std::lock_guard lock(mutex_);
+  if (lostError_ != 0) return lostError_;
   if (wait_ != nullptr) return ERROR_INVALID_PARAMETER;
   auto* record = new TIoRecord;
   record->op = &op;
@@ -217,6 +233,7 @@ int TWin32SerialDevice::WaitCommEvent(uint32_t& mask, TOverlapped& op) {
     }
     op.Event->Reset();
     wait_ = record;
+    waitCancelled_ = false;
     return kIoPending;
   }
   // A wait that ends the moment it starts with no event will do so again at every call: the
@@ -243,13 +260,17 @@ int TWin32SerialDevice::CancelIo() {
 
 void TWin32SerialDevice::CancelIoEx(TOverlapped& op) {
   std::lock_guard lock(mutex_);
-  if (wait_ != nullptr && wait_->op == &op) CancelSystemIo(*wait_);
+  if (wait_ != nullptr && wait_->op == &op) {
+    waitCancelled_ = true;
+    CancelSystemIo(*wait_);
+  }
   if (writing_ != nullptr && writing_->op == &op) CancelSystemIo(*writing_);
   EndQueued([&op](const TIoRecord& record) { return record.op == &op; });
 }
 
 // An operation that has just ended is no longer there to cancel: its end is on its way.
 int TWin32SerialDevice::CancelSystemIo(TIoRecord& record) {
+  if (lostError_ != 0) return 0;  // letting the file go ended it
   if (::CancelIoEx(file_, &record.system)) return 0;
   const DWORD error = ::GetLastError();
   return error == ERROR_NOT_FOUND ? 0 : static_cast<int>(error);
@@ -257,6 +278,7 @@ int TWin32SerialDevice::CancelSystemIo(TIoRecord& record) {
 
 int TWin32SerialDevice::Purge(uint32_t flags) {
   std::lock_guard lock(mutex_);
+  if (lostError_ != 0) return lostError_;
   if ((flags & kPurgeTxAbort) != 0) {
     EndQueued([](const TIoRecord&) { return true; });
     if (writing_ != nullptr) CancelSystemIo(*writing_);
@@ -267,6 +289,8 @@ int TWin32SerialDevice::Purge(uint32_t flags) {
 int TWin32SerialDevice::ClearCommError(uint32_t& errors, int32_t& inQueue) {
   DWORD flags = 0;
   COMSTAT status{};
+  std::lock_guard lock(mutex_);
+  if (lostError_ != 0) return lostError_;
   if (!::ClearCommError(file_, &flags, &status)) return static_cast<int>(::GetLastError());
   errors = flags;
   inQueue = static_cast<int32_t>(status.cbInQue);
@@ -274,6 +298,8 @@ int TWin32SerialDevice::ClearCommError(uint32_t& errors, int32_t& inQueue) {
 }
 
 int TWin32SerialDevice::SetCommMask(uint32_t mask) {
+  std::lock_guard lock(mutex_);
+  if (lostError_ != 0) return lostError_;
   return Outcome(::SetCommMask(file_, mask));
 }
 
@@ -323,9 +349,22 @@ void TWin32SerialDevice::Ended(OVERLAPPED* system, DWORD error, DWORD count) {
   auto* record = reinterpret_cast<TIoRecord*>(system);
   record->error = error;
   record->count = count;
+  const bool lineGone = !stopping_ && win32::EndsTheLine(error, record == wait_, waitCancelled_);
   (record == wait_ ? wait_ : writing_) = nullptr;
   Complete(record);
+  if (lineGone) HangUp(static_cast<int>(error));
   if (!stopping_) IssueQueued();
+}
+
+// With the lock held. Closing the file ends what the system still holds of ours: those ends
+// reach the completion thread as cancelled operations once the lock is let go.
+void TWin32SerialDevice::HangUp(int error) {
+  if (lostError_ != 0) return;
+  lostError_ = error;
+  EndQueued([](const TIoRecord&) { return true; });
+  ::CloseHandle(file_);
+  file_ = INVALID_HANDLE_VALUE;
+  lineLoss_.Report(error);
 }
 
 }  // namespace comms

@@ -63,16 +63,21 @@ class TWin32SerialDevice final : public TSerialDevice {
   static void Complete(TIoRecord* record);
   void Run();
   void Ended(OVERLAPPED* system, DWORD error, DWORD count);
+  // The line has gone: with the lock held, the device lets the file go, which
+  // ends what the system still holds of ours, and every later call answers the error.
+  void HangUp(int error);
 
-  HANDLE file_;
+  HANDLE file_;  // INVALID_HANDLE_VALUE once the line has gone
   HANDLE port_;  // the completion port, which the file is bound to
 
   std::mutex mutex_;
   TIoRecord* writing_ = nullptr;  // the write in the system's hands
   TIoRecord* first_ = nullptr;    // the writes that wait for it, oldest first
   TIoRecord* last_ = nullptr;
-  TIoRecord* wait_ = nullptr;  // the line-event wait in the system's hands
+  TIoRecord* wait_ = nullptr;   // the line-event wait in the system's hands
+  bool waitCancelled_ = false;  // the wait in the system's hands was cancelled by a caller
   bool stopping_ = false;
+  int lostError_ = 0;  // the error the line went away with; 0 while it is there
 
   std::thread completions_;
 };

@@ -2,9 +2,11 @@
 // panel runs and plugged in again (the simulator's line stopped and started anew).
 #include <QAbstractButton>
 #include <QLabel>
+#include <QTimer>
 
 #include "knob/Knob.h"
 #include "tests/app/PanelFixture.h"
+#include "tests/support/ServeUntil.h"
 #include "tests/support/win32/ReceiverLine.h"
 #include "ui/RadioGroup.h"
 
@@ -59,6 +61,44 @@ TEST_F(PanelTest, PulledAdapterLeavesThePanelWorkingAndTheSamePortRecoversWhenIt
   Click(panel.FBt[2]);
   EXPECT_EQ(receiver.Read(4), "F2F2");
   EXPECT_EQ(panel.FrekvL->text(), "137,40 MHz");
+}
+
+// The panel finds a pulled adapter again by itself. Under wine the gone line shows at a write,
+// and the first write after the stop may still be taken: clicks go on until one is refused.
+TEST_F(PanelTest, APulledAdapterIsFoundAgainAndTheLitChannelIsWrittenOnceItIsBack) {
+  const TReceiverLine line = *TReceiverLine::FromEnvironment();
+  TForm1& panel = Start();
+  ASSERT_EQ(receiver.Read(2), "F3");
+  Click(panel.FBt[5]);
+  ASSERT_EQ(receiver.Read(4), "F5F5");
+
+  const std::size_t beforeStop = line.Mark();
+  line.Stop();
+  ASSERT_TRUE(line.WaitForLog("receiver stopped", beforeStop));
+  ASSERT_TRUE(ServeUntil([&] {
+    if (!panel.ReconnectTimer->isActive()) Click(panel.FBt[2]);
+    return panel.ReconnectTimer->isActive();
+  }));
+  ASSERT_FALSE(Reports().empty());
+  EXPECT_EQ(Reports().back(), "Operation failed: 21.");
+  EXPECT_EQ(panel.PortyRG->ItemIndex(), 0) << "the user's choice is kept";
+  const std::vector<QString> lit = RedLamps();
+  ASSERT_EQ(lit.size(), 1u);
+  reports.Clear();
+
+  const std::size_t beforeStart = line.Mark();
+  line.Start();
+  ASSERT_TRUE(line.WaitForLog("receiver on", beforeStart));
+  std::string arrived;
+  ASSERT_TRUE(ServeUntil([&] {
+    arrived += receiver.Read(0, std::chrono::milliseconds(0));
+    return arrived.size() >= 2;
+  }));
+  EXPECT_EQ(arrived, lit.front().left(2).toStdString()) << "the lit lamp's channel";
+  EXPECT_FALSE(panel.ReconnectTimer->isActive());
+  EXPECT_EQ(Reports(), Reported{}) << "the looks show no box";
+  Click(panel.FBt[7]);
+  EXPECT_EQ(receiver.Read(4), "F7F7") << "written once: nothing came between";
 }
 
 }  // namespace

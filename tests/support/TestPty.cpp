@@ -18,6 +18,10 @@ TTestPty::TTestPty() {
   ::cfmakeraw(&raw);
   ::tcsetattr(master_, TCSANOW, &raw);
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+  // A program the test starts must not hold either end: closing the receiver's end would no
+  // longer hang the line up.
+  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
 }
 
 TTestPty::~TTestPty() {
