@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "comms/ComPort.h"
@@ -10,6 +11,10 @@ struct TGuestLine {
   const char* name;
   const char* chip;  // "uart" (the 8250 driver's 16550) or "ftdi" (the USB adapter)
 };
+
+inline void PrintTo(const TGuestLine& line, std::ostream* out) {
+  *out << line.name;
+}
 
 inline constexpr TGuestLine kUart{"ttyS1", "uart"};
 inline constexpr TGuestLine kBreakUart{"ttyS2", "uart"};   // the host can send it a break

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -65,29 +66,36 @@ TEST_P(LineTest, DtrAndRtsAreLowOnceOpenReturnsAndAfterClose) {
   for (const TChipEvent& event : Chip("modem")) EXPECT_EQ(event.value, "DTR=0 RTS=0");
 }
 
-// Every rate of the port's list, as the driver reads it back and as it programmed the chip.
-// The driver's read-back is all the port can check; where the chip runs elsewhere, the table
-// says so.
-TEST_P(LineTest, EveryRateOfTheListIsTakenAndProgrammed) {
+// Every rate of the port's list, as the driver reads it back and as it programmed the chip:
+// either the chip runs within 3 % of the rate (what a receiver with an exact clock of its own
+// tolerates at 8N1) or Open fails as for any setting the device refuses. The read-back
+// alone cannot tell: both drivers report the rate asked for.
+TEST_P(LineTest, EveryRateOfTheListRunsOnTheChipOrFailsTheSettings) {
   const std::string path = DevicePath(GetParam());
   for (int rate = br110; rate <= br115200; ++rate) {
     const uint32_t baud = BaudRateValue(static_cast<TBaudRate>(rate));
     port_.SetBaudRate(static_cast<TBaudRate>(rate));
     ChipEvents();
-    EXPECT_NO_THROW(port_.Open()) << baud;
-    const auto line = Chip("line");
-    // A second descriptor, as root, reads the line's rate back.
-    uint32_t input = 0;
-    uint32_t output = 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(posix::GetLineSpeed(fd, input, output), 0);
-    ::close(fd);
-    EXPECT_EQ(output, baud);
-    const std::string chip =
-        line.empty() ? "unchanged" : line.back().value.substr(0, line.back().value.find(' '));
-    Fact(std::string(GetParam().name) + " rate " + std::to_string(baud) + ": reads back " +
-         std::to_string(output) + ", chip " + chip);
+    const std::string refused = MessageOf<EComState>([&] { port_.Open(); });
+    std::string fact = std::string(GetParam().name) + " rate " + std::to_string(baud) + ": ";
+    if (port_.Connected()) {
+      const auto line = Chip("line");
+      ASSERT_FALSE(line.empty()) << baud;
+      const uint32_t chip = std::stoul(line.back().value);
+      EXPECT_LE(std::abs(double(chip) - baud), baud * 0.03) << baud;
+      // A second descriptor, as root, reads the line's rate back.
+      uint32_t input = 0;
+      uint32_t output = 0;
+      const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+      ASSERT_GE(fd, 0);
+      EXPECT_EQ(posix::GetLineSpeed(fd, input, output), 0);
+      ::close(fd);
+      fact += "reads back " + std::to_string(output) + ", chip " + std::to_string(chip);
+    } else {
+      EXPECT_EQ(refused, "Unable to set com state: 22") << baud;
+      fact += refused;
+    }
+    Fact(fact);
     port_.Close();
   }
 }
