@@ -71,10 +71,13 @@ TEST(BreakTest, ABreakSetsTheBreakErrorBit) {
 }
 
 // A line that takes no more bytes: the far end stops reading, or CTS stays low under
-// hardware flow control.
+// hardware flow control. A port without events has no event thread, whose last act would
+// discard what is unsent; it closes as fast.
 struct TStall {
+  const char* name;
   TGuestLine line;
   bool ctsFlow;
+  TEvents events;
 };
 
 class StallTest : public testing::TestWithParam<TStall> {
@@ -82,6 +85,7 @@ class StallTest : public testing::TestWithParam<TStall> {
   StallTest() {
     AttachTo(port_, GetParam().line);
     port_.SetBaudRate(br1200);
+    port_.SetEvents(GetParam().events);
     if (GetParam().ctsFlow) {
       port_.FlowControl().OutCtsFlow = true;
       port_.FlowControl().ControlRts = rtsHandshake;
@@ -129,16 +133,17 @@ TEST_P(StallTest, WritesEndByTheirTimeOutAndCloseReturnsWithinASecond) {
   port_.Close();
   const long long closed = MillisecondsSince(closing);
   EXPECT_LT(closed, 1000);
-  Fact(name + " stalled with " + std::to_string(queued) + " bytes queued: two writes ended after " +
-       std::to_string(waited) + " ms, " + std::to_string(wakes) +
-       " wake-ups of the port's threads meanwhile; Close took " + std::to_string(closed) + " ms");
+  Fact(std::string(GetParam().name) + " on " + name + ", " + std::to_string(queued) +
+       " bytes queued: two writes ended after " + std::to_string(waited) + " ms, " +
+       std::to_string(wakes) + " wake-ups of the port's threads meanwhile; Close took " +
+       std::to_string(closed) + " ms");
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, StallTest,
-                         testing::Values(TStall{kUart, false}, TStall{kCtsLowUart, true}),
-                         [](const auto& info) {
-                           return info.param.ctsFlow ? "CtsLow" : "ReceiverStopped";
-                         });
+                         testing::Values(TStall{"ReceiverStopped", kUart, false, kAllEvents},
+                                         TStall{"CtsLow", kCtsLowUart, true, kAllEvents},
+                                         TStall{"ReceiverStoppedNoEvents", kUart, false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace comms
