@@ -6,9 +6,9 @@
 
 #include <fstream>
 
-unsigned long long OtherThreadsRuns() {
+long long OtherThreadsRuns() {
   const std::string self = std::to_string(::syscall(SYS_gettid));
-  unsigned long long runs = 0;
+  long long runs = 0;
   DIR* tasks = ::opendir("/proc/self/task");
   if (tasks == nullptr) return 0;
   while (const dirent* task = ::readdir(tasks)) {
@@ -17,7 +17,7 @@ unsigned long long OtherThreadsRuns() {
     unsigned long long cpuNs = 0;
     unsigned long long waitedNs = 0;
     unsigned long long count = 0;
-    if (stat >> cpuNs >> waitedNs >> count) runs += count;
+    if (stat >> cpuNs >> waitedNs >> count) runs += static_cast<long long>(count);
   }
   ::closedir(tasks);
   return runs;

@@ -32,4 +32,4 @@ inline void AttachTo(comms::TComPort& port, const TGuestLine& line) {
 
 // The wake-ups so far of every thread of this process but the calling one: how often the
 // scheduler ran them (/proc/self/task/<id>/schedstat, its third figure).
-unsigned long long OtherThreadsRuns();
+long long OtherThreadsRuns();
