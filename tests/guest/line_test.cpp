@@ -1,10 +1,13 @@
 // What the kernel's drivers make of the port's settings: the line and the modem lines that
 // the chip was given, the bytes at the far end, and each rate of the port's list.
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -12,6 +15,7 @@
 
 #include "comms/ComPort.h"
 #include "comms/Dcb.h"
+#include "comms/posix/LineLock.h"
 #include "comms/posix/LineSpeed.h"
 #include "tests/guest/GuestLine.h"
 #include "tests/guest/HostLink.h"
@@ -46,6 +50,17 @@ TEST_P(LineTest, TheChipRunsAt1200EightNoneOneAndTheCommandArrivesByteExact) {
   EXPECT_EQ(Received(GetParam().name, 3, 300), "F3");
 }
 
+// How long DTR and RTS stayed raised: from the first modem event that raises a line to the
+// next that lowers both; -1 when none raised one.
+long long RaisedForUs(const std::vector<TChipEvent>& modem) {
+  const TChipEvent* raised = nullptr;
+  for (const TChipEvent& event : modem) {
+    if (raised == nullptr && event.value != "DTR=0 RTS=0") raised = &event;
+    if (raised != nullptr && event.value == "DTR=0 RTS=0") return event.us - raised->us;
+  }
+  return -1;
+}
+
 // The kernel raises DTR and RTS as the device opens, before any program can act: the pulse is
 // as short as the port can make it, and both lines are low once Open returns and after Close.
 TEST_P(LineTest, DtrAndRtsAreLowOnceOpenReturnsAndAfterClose) {
@@ -53,15 +68,8 @@ TEST_P(LineTest, DtrAndRtsAreLowOnceOpenReturnsAndAfterClose) {
   const auto opened = Chip("modem");
   ASSERT_FALSE(opened.empty());
   EXPECT_EQ(opened.back().value, "DTR=0 RTS=0");
-  const TChipEvent* raised = nullptr;
-  for (const TChipEvent& event : opened) {
-    if (raised == nullptr && event.value != "DTR=0 RTS=0") raised = &event;
-    if (raised != nullptr && event.value == "DTR=0 RTS=0") {
-      Fact(std::string(GetParam().name) + ": DTR and RTS raised by the kernel's open: " +
-           raised->value + " for " + std::to_string(event.us - raised->us) + " us");
-      break;
-    }
-  }
+  Fact(std::string(GetParam().name) + ": DTR and RTS raised by the kernel's open for " +
+       std::to_string(RaisedForUs(opened)) + " us");
   port_.Close();
   for (const TChipEvent& event : Chip("modem")) EXPECT_EQ(event.value, "DTR=0 RTS=0");
 }
@@ -118,6 +126,67 @@ TEST(RateTest, ARateTheDriverDoesNotTakeFailsTheSettings) {
     dcb.BaudRate = c.baud;
     EXPECT_NE(device->SetCommState(dcb), 0) << c.line.name << " " << c.baud;
   }
+}
+
+// Another process that holds many descriptors open until it is destroyed.
+class TBusyProcess {
+ public:
+  explicit TBusyProcess(int descriptors) {
+    int ready[2];
+    int stop[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    EXPECT_EQ(::pipe(stop), 0);
+    child_ = ::fork();
+    if (child_ == 0) {
+      const rlimit limit{rlim_t(descriptors) + 64, rlim_t(descriptors) + 64};
+      ::setrlimit(RLIMIT_NOFILE, &limit);
+      const int null = ::open("/dev/null", O_RDONLY);
+      for (int i = 0; i < descriptors; ++i) ::fcntl(null, F_DUPFD, 0);
+      ::close(stop[1]);
+      char byte = 1;
+      [[maybe_unused]] const ssize_t told = ::write(ready[1], &byte, 1);
+      [[maybe_unused]] const ssize_t ended = ::read(stop[0], &byte, 1);
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(stop[0]);
+    stop_ = stop[1];
+    char byte = 0;
+    EXPECT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+  }
+  ~TBusyProcess() {
+    ::close(stop_);
+    ::waitpid(child_, nullptr, 0);
+  }
+  TBusyProcess(const TBusyProcess&) = delete;
+  TBusyProcess& operator=(const TBusyProcess&) = delete;
+
+ private:
+  pid_t child_ = -1;
+  int stop_ = -1;
+};
+
+// The port looks through /proc for other processes that hold the line open, which takes long
+// on a busy system (tens of milliseconds on a desktop); it does so before the open raises DTR
+// and RTS, not while they are raised.
+TEST(ModemLinesTest, TheLookForOtherOpenersComesBeforeTheOpenRaisesTheLines) {
+  const TBusyProcess busy(5000);
+  const auto start = std::chrono::steady_clock::now();
+  posix::OthersHaveOpen(DevicePath(kUart));
+  const long long lookUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                               std::chrono::steady_clock::now() - start)
+                               .count();
+  TComPort port;
+  AttachTo(port, kUart);
+  port.SetBaudRate(br1200);
+  ChipEvents();
+  port.Open();
+  const long long raisedUs = RaisedForUs(Only(ChipEvents(), kUart.chip, "modem"));
+  EXPECT_LT(raisedUs, lookUs / 2);
+  Fact("ttyS1 beside a process holding 5000 descriptors: a look through /proc took " +
+       std::to_string(lookUs) + " us, DTR and RTS were raised for " + std::to_string(raisedUs) +
+       " us");
 }
 
 }  // namespace
