@@ -171,7 +171,7 @@ class TBusyProcess {
 // on a busy system (tens of milliseconds on a desktop); it does so before the open raises DTR
 // and RTS, not while they are raised.
 TEST(ModemLinesTest, TheLookForOtherOpenersComesBeforeTheOpenRaisesTheLines) {
-  const TBusyProcess busy(5000);
+  const TBusyProcess busy(10000);
   const auto start = std::chrono::steady_clock::now();
   posix::OthersHaveOpen(DevicePath(kUart));
   const long long lookUs = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -184,7 +184,7 @@ TEST(ModemLinesTest, TheLookForOtherOpenersComesBeforeTheOpenRaisesTheLines) {
   port.Open();
   const long long raisedUs = RaisedForUs(Only(ChipEvents(), kUart.chip, "modem"));
   EXPECT_LT(raisedUs, lookUs / 2);
-  Fact("ttyS1 beside a process holding 5000 descriptors: a look through /proc took " +
+  Fact("ttyS1 beside a process holding 10000 descriptors: a look through /proc took " +
        std::to_string(lookUs) + " us, DTR and RTS were raised for " + std::to_string(raisedUs) +
        " us");
 }
