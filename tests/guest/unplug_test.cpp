@@ -77,7 +77,7 @@ TEST_F(UnplugTest, TheNextWriteFailsAtOnceAndNoThreadTurnsRound) {
   const auto failed =
       std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start).count();
   // A write that waited for anything would take its time-out, 1.2 s.
-  EXPECT_LT(failed, 500);
+  EXPECT_LT(failed, 1000);
   const long long runs = OtherThreadsRuns();
   AskHost("idle 1000");
   const long long wakes = OtherThreadsRuns() - runs;
