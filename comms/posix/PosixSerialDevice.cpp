@@ -81,9 +81,9 @@ namespace {
 
 // The peer of a pseudo-terminal (a simulator, a test) keeps its own end of the line open, as a
 // receiver's driver would: such a line is no shared hardware, so its openers are not checked.
-bool IsPseudoTerminal(int fd) {
+bool IsPseudoTerminal(const std::string& path) {
   struct stat info {};
-  return ::fstat(fd, &info) == 0 && major(info.st_rdev) >= UNIX98_PTY_SLAVE_MAJOR &&
+  return ::stat(path.c_str(), &info) == 0 && major(info.st_rdev) >= UNIX98_PTY_SLAVE_MAJOR &&
          major(info.st_rdev) < UNIX98_PTY_SLAVE_MAJOR + UNIX98_PTY_MAJOR_COUNT;
 }
 
@@ -99,6 +99,9 @@ std::unique_ptr<TSerialDevice> OpenSerialDevice(const std::string& path, int& er
     error = locked;
     return nullptr;
   }
+  // Looked for before the open, which raises DTR and RTS: the look through /proc takes tens of
+  // milliseconds on a busy system, and the lines would stay raised meanwhile.
+  const bool othersHaveOpen = !IsPseudoTerminal(path) && posix::OthersHaveOpen(path);
   posix::TUniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.Valid()) {
     error = errno;
@@ -108,7 +111,7 @@ std::unique_ptr<TSerialDevice> OpenSerialDevice(const std::string& path, int& er
     error = ENOTTY;
     return nullptr;
   }
-  if (!IsPseudoTerminal(fd.Get()) && posix::OthersHaveOpen(path)) {
+  if (othersHaveOpen) {
     error = EBUSY;
     return nullptr;
   }

@@ -12,6 +12,7 @@ ORVENTO_PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick
   librsvg2-bin icoutils lintian desktop-file-utils appstream
   libhamlib-utils
+  qemu-system-x86 python3
 )
 
 log() { printf '==> %s\n' "$*" >&2; }
