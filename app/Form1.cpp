@@ -93,6 +93,10 @@ void TForm1::SelectChannel() {
     }
     if (name == buttonName) FrekvL->setText(FrequencyText(CaptionOf(child)));
   }
+  // What the lamps show, told to assistive technology by the channel buttons.
+  for (std::int32_t channel = 0; channel < 20; ++channel) {
+    ChannelButton(channel)->SetChosen(channel == ChannelIndex);
+  }
   const QString lampName = ChannelControlName(ChannelIndex, "S");
   if (auto* lamp = findChild<ui::TShape*>(lampName, Qt::FindDirectChildrenOnly)) {
     lamp->SetBrushColor(kLampOn);
