@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QUrl>
 #include <algorithm>
+#include <iterator>
 
 #include "app/ChannelCaption.h"
 #include "app/Colours.h"
@@ -94,7 +95,7 @@ void TForm1::SelectChannel() {
     if (name == buttonName) FrekvL->setText(FrequencyText(CaptionOf(child)));
   }
   // What the lamps show, told to assistive technology by the channel buttons.
-  for (std::int32_t channel = 0; channel < 20; ++channel) {
+  for (std::int32_t channel = 0; channel < std::ssize(FBt) + std::ssize(MBt); ++channel) {
     ChannelButton(channel)->SetChosen(channel == ChannelIndex);
   }
   const QString lampName = ChannelControlName(ChannelIndex, "S");
