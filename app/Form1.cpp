@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <iterator>
 
 #include "app/ChannelCaption.h"
 #include "app/Colours.h"
@@ -95,6 +96,10 @@ void TForm1::SelectChannel() {
       if (auto* lamp = qobject_cast<ui::TShape*>(child)) lamp->SetBrushColor(kLampOff);
     }
     if (name == buttonName) FrekvL->setText(FrequencyText(CaptionOf(child)));
+  }
+  // What the lamps show, told to assistive technology by the channel buttons.
+  for (std::int32_t channel = 0; channel < std::ssize(FBt) + std::ssize(MBt); ++channel) {
+    ChannelButton(channel)->SetChosen(channel == ChannelIndex);
   }
   const QString lampName = ChannelControlName(ChannelIndex, "S");
   if (auto* lamp = findChild<ui::TShape*>(lampName, Qt::FindDirectChildrenOnly)) {

@@ -1,19 +1,21 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "comms/ComPort.h"
 #include "remote/ChannelControl.h"
+#include "ui/Button.h"
 
 class QLabel;
 struct TWindowBounds;
-class QPushButton;
 class QTimer;
 
 namespace knob {
@@ -74,9 +76,9 @@ class TForm1 : public QWidget, public remote::TChannelControl {
   int CurrentChannel() const override { return ChannelIndex; }
   bool ChooseChannel(int channel) override;
 
-  std::array<QPushButton*, 10> FBt{};
+  std::array<ui::TButton*, 10> FBt{};
   std::array<ui::TShape*, 10> FS{};
-  std::array<QPushButton*, 10> MBt{};
+  std::array<ui::TButton*, 10> MBt{};
   std::array<ui::TShape*, 10> MS{};
   QPushButton* DownBt = nullptr;
   QPushButton* UpBt = nullptr;
@@ -93,10 +95,11 @@ class TForm1 : public QWidget, public remote::TChannelControl {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   void BuildDesign();
-  QPushButton* AddButton(const QString& name, const QRect& bounds, const QString& caption,
+  ui::TButton* AddButton(const QString& name, const QRect& bounds, const QString& caption,
                          void (TForm1::*handler)(QObject*));
   ui::TShape* AddLamp(const QString& name, const QRect& bounds);
   void SetTabOrder();
@@ -110,9 +113,12 @@ class TForm1 : public QWidget, public remote::TChannelControl {
   void PlaceOnScreen(const TWindowBounds& bounds);
   void SaveSettings();
   void StartRemoteControl();
-  QPushButton* ChannelButton(int channel) const;
+  ui::TButton* ChannelButton(int channel) const;
   void AttachReconnect();
   void ResendShownChannel();
 
   const QString programPath_;
+  // Where the window's client area lies in its frame while in its normal state, which a
+  // maximised or full-screen window's frame may not show; empty until known.
+  std::optional<QPoint> normalFrameOffset_;
 };

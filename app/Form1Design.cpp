@@ -53,6 +53,8 @@ void TForm1::BuildDesign() {
   PortyRG = new ui::TRadioGroup(this);
   PortyRG->setObjectName("PortyRG");
   PortyRG->setGeometry(424, 104, 81, 161);
+  // The group has no title on screen; assistive technology names it as a user would.
+  PortyRG->setAccessibleName("Port");
   PortyRG->SetItems({"COM1", "COM2", "COM3", "COM4"});
   PortyRG->OnClick = [this](QObject* sender) { PortyRGClick(sender); };
 
@@ -91,12 +93,14 @@ void TForm1::BuildDesign() {
   Knob1->setGeometry(416, 16, 89, 89);
   Knob1->SetMax(19);
   Knob1->SetCaption("Knob1");
+  // Read out as a user would call it, rather than by its caption.
+  Knob1->setAccessibleName("Channel");
   AttachDial();
 
   SetTabOrder();
 }
 
-QPushButton* TForm1::AddButton(const QString& name, const QRect& bounds, const QString& caption,
+ui::TButton* TForm1::AddButton(const QString& name, const QRect& bounds, const QString& caption,
                                void (TForm1::*handler)(QObject*)) {
   auto* button = new ui::TButton(caption, this);
   button->setObjectName(name);

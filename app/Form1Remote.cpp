@@ -29,7 +29,7 @@ void TForm1::StartRemoteControl() {
   RemoteServer = std::move(server);
 }
 
-QPushButton* TForm1::ChannelButton(int channel) const {
+ui::TButton* TForm1::ChannelButton(int channel) const {
   return channel <= 9 ? FBt[channel] : MBt[channel - 10];
 }
 

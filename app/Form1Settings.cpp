@@ -1,6 +1,7 @@
 // Start-up step 2 and the first shut-down step: the window's place and size and the chosen
 // port, kept from one run to the next.
 #include <QGuiApplication>
+#include <QMoveEvent>
 #include <QScreen>
 #include <algorithm>
 
@@ -103,11 +104,25 @@ void TForm1::PlaceOnScreen(const TWindowBounds& bounds) {
   place(FittedInto(outer, area), frame);
 }
 
+// The bounds the window has, or returns to, in its normal state: a maximised, full-screen or
+// minimised window keeps the size the user gave it, not the screen's. Only the bounds are kept,
+// not the state: the controls keep their designed size, so a maximised panel shows nothing more.
 void TForm1::SaveSettings() {
+  const QRect normal = normalGeometry();
+  const QPoint frame = normal.topLeft() - normalFrameOffset_.value_or(geometry().topLeft() - pos());
   const auto store = platform::OpenSettingsStore(kSettingsKey);
-  store->WriteInteger(kSection, "Top", y());
-  store->WriteInteger(kSection, "Left", x());
-  store->WriteInteger(kSection, "Width", width());
-  store->WriteInteger(kSection, "Height", height());
+  store->WriteInteger(kSection, "Top", frame.y());
+  store->WriteInteger(kSection, "Left", frame.x());
+  store->WriteInteger(kSection, "Width", normal.width());
+  store->WriteInteger(kSection, "Height", normal.height());
   store->WriteInteger(kSection, "port", PortyRG->ItemIndex());
+}
+
+// A change of the frame moves the client area, so every move in the normal state tells where
+// the client area lies in the frame that the normal bounds are saved with.
+void TForm1::moveEvent(QMoveEvent* event) {
+  if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
+    normalFrameOffset_ = geometry().topLeft() - pos();
+  }
+  QWidget::moveEvent(event);
 }

@@ -36,7 +36,8 @@ using TMouseMoveEvent = std::function<void(QObject* Sender, Qt::MouseButtons But
 // made the assignment; when that was the user, it reaches the application's report.
 //
 // The knob keeps itself square, draws into a backing image at the screen's pixel ratio and
-// redraws only its pointer when the position changes.
+// redraws only its pointer when the position changes. Each notch of the mouse wheel is one step,
+// as an arrow key is.
 class TKnob : public QWidget {
   Q_OBJECT
   Q_PROPERTY(int Max READ Max WRITE SetMax)
@@ -120,6 +121,7 @@ class TKnob : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   // Value model (Knob.cpp).
@@ -133,6 +135,7 @@ class TKnob : public QWidget {
   void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint at);
   void MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, QPoint at);
   void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint at);
+  void Wheel(int delta);
 
   // Drawing (KnobPaint.cpp).
   QColor SystemColor(QPalette::ColorRole role) const;
@@ -164,6 +167,9 @@ class TKnob : public QWidget {
   bool dragging_ = false;
   // A left press on the knob that its release may turn into OnClick.
   bool clickPending_ = false;
+  // The part of a notch that a high-resolution wheel has turned but not yet made a step of,
+  // in eighths of a degree as Qt counts them.
+  int wheelRemainder_ = 0;
   QPoint pointerInner_;
   QPoint pointerOuter_;
 

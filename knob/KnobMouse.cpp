@@ -1,8 +1,11 @@
 // Turning the knob with the mouse: the angle of the mouse around the knob's centre picks the
-// position, a left press inside the disc starts a turn and the release ends it.
+// position, a left press inside the disc starts a turn and the release ends it. The wheel steps
+// the position as the arrow keys do.
 
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 #include "knob/Guard.h"
@@ -36,6 +39,15 @@ QPoint PointOf(const QMouseEvent* event) {
   return event->position().toPoint();
 }
 
+// The wheel's turn as Qt's own sliders read it: the vertical wheel, else the horizontal one,
+// forwards (away from the user) positive, whatever direction the system's scrolling setting
+// makes the content move.
+int WheelDelta(const QWheelEvent* event) {
+  const QPoint angle = event->angleDelta();
+  const int delta = angle.y() != 0 ? angle.y() : angle.x();
+  return event->inverted() ? -delta : delta;
+}
+
 }  // namespace
 
 void TKnob::mousePressEvent(QMouseEvent* event) {
@@ -62,6 +74,12 @@ void TKnob::mouseReleaseEvent(QMouseEvent* event) {
     }
     MouseUp(event->button(), event->modifiers(), at);
   });
+}
+
+// The wheel is taken also at an end of the range, so that it does not scroll what lies beneath.
+void TKnob::wheelEvent(QWheelEvent* event) {
+  Guard([&] { Wheel(WheelDelta(event)); });
+  event->accept();
 }
 
 void TKnob::leaveEvent(QEvent* event) {
@@ -103,6 +121,21 @@ void TKnob::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint 
     dragging_ = false;
   }
   if (OnMouseUp) OnMouseUp(this, button, shift, at.x(), at.y());
+}
+
+// Each whole notch is one step up (forwards) or down, through Position as an arrow key's, so
+// clamped and notified even at an end. Fractions of a notch from a high-resolution wheel add up
+// until they make one; turning back drops what had added up the other way.
+void TKnob::Wheel(int delta) {
+  if ((delta > 0 && wheelRemainder_ < 0) || (delta < 0 && wheelRemainder_ > 0)) {
+    wheelRemainder_ = 0;
+  }
+  wheelRemainder_ += delta;
+  const int notches = wheelRemainder_ / QWheelEvent::DefaultDeltasPerStep;
+  wheelRemainder_ -= notches * QWheelEvent::DefaultDeltasPerStep;
+  for (int i = 0; i < std::abs(notches); ++i) {
+    SetPosition(Wrap32(std::int64_t{position_} + (notches > 0 ? 1 : -1)));
+  }
 }
 
 }  // namespace knob

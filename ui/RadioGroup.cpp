@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/ButtonAccessible.h"
 #include "ui/ExceptionReport.h"
 
 namespace ui {
@@ -15,6 +16,8 @@ namespace {
 // An item of the group, drawn as a radio button with the focus while its group has the focus
 // and picks it to show it.
 class TGroupItem : public QRadioButton {
+  Q_OBJECT
+
  public:
   TGroupItem(const QString& text, TRadioGroup* group, int index)
       : QRadioButton(text, group), group_(group), index_(index) {}
@@ -35,9 +38,36 @@ class TGroupItem : public QRadioButton {
   const int index_;
 };
 
+// The items leave exclusiveness to the group, which Qt would take for check boxes: assistive
+// technology is told they are radio buttons, checked when chosen.
+class TGroupItemAccessible : public TButtonAccessible {
+ public:
+  explicit TGroupItemAccessible(TGroupItem* item)
+      : TButtonAccessible(item, QAccessible::RadioButton) {}
+
+  QAccessible::State state() const override {
+    QAccessible::State state = TButtonAccessible::state();
+    state.checkable = true;
+    state.checked = Button()->isChecked();
+    return state;
+  }
+};
+
+QAccessibleInterface* CreateItemAccessible(const QString& className, QObject* object) {
+  if (className == QLatin1String(TGroupItem::staticMetaObject.className())) {
+    return new TGroupItemAccessible(static_cast<TGroupItem*>(object));
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 TRadioGroup::TRadioGroup(QWidget* parent) : QGroupBox(parent) {
+  static const bool accessible = [] {
+    QAccessible::installFactory(&CreateItemAccessible);
+    return true;
+  }();
+  (void)accessible;
   setFocusPolicy(Qt::StrongFocus);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 4, 8, 4);
@@ -114,3 +144,5 @@ void TRadioGroup::keyPressEvent(QKeyEvent* event) {
 }
 
 }  // namespace ui
+
+#include "RadioGroup.moc"

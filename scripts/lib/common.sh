@@ -10,6 +10,7 @@ ORVENTO_PACKAGES=(
   clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
+  dbus at-spi2-core python3-pyatspi
   librsvg2-bin icoutils lintian desktop-file-utils appstream
   libhamlib-utils
   qemu-system-x86 python3

@@ -1,5 +1,7 @@
 // Choosing channels with the buttons, the step buttons and the dial, as a user does.
+#include <QApplication>
 #include <QLabel>
+#include <QWheelEvent>
 #include <filesystem>
 
 #include "knob/Knob.h"
@@ -128,6 +130,45 @@ TEST_F(PanelTest, DialKeysSelectTheChannelAtTheDialsPositionInEachLayout) {
     EXPECT_EQ(panel.Knob1->Position(), c.channel);
     Stop();
   }
+}
+
+// Each dial turn starts from a button's channel; the next click's bytes show that the turn wrote
+// nothing more.
+TEST_F(PanelTest, AWheelNotchOnTheDialWritesWhatItsArrowKeyWrites) {
+  PutLabelFile("[frekvence]\n");
+  TForm1& panel = Start();
+  ASSERT_EQ(receiver.Read(2), "F3");
+  const struct {
+    const char* button;
+    Qt::Key key;
+    int notch;
+    const char* written;
+  } cases[] = {
+      {"F9Bt", Qt::Key_Up, 120, "M0"},
+      {"M0Bt", Qt::Key_Down, -120, "F9"},
+      {"M9Bt", Qt::Key_Up, 120, "M9"},
+      {"F0Bt", Qt::Key_Down, -120, "F0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    for (bool wheel : {false, true}) {
+      Click(Control(panel, c.button));
+      const std::string command = std::string(c.button, 2);
+      ASSERT_EQ(receiver.Read(4), command + command);
+      if (wheel) {
+        const QPointF centre = QRectF(panel.Knob1->rect()).center();
+        QWheelEvent notch(centre, panel.Knob1->mapToGlobal(centre), QPoint(), QPoint(0, c.notch),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(panel.Knob1, &notch);
+      } else {
+        panel.Knob1->setFocus();
+        QTest::keyClick(panel.Knob1, c.key);
+      }
+      EXPECT_EQ(receiver.Read(2), c.written) << (wheel ? "wheel" : "key");
+    }
+  }
+  Click(panel.FBt[3]);
+  EXPECT_EQ(receiver.Read(4), "F3F3");
 }
 
 TEST_F(PanelTest, DownOnTheDialRightAfterStartSelectsChannelZero) {

@@ -1,9 +1,11 @@
 // The window's place and size and the chosen port, saved at shut-down and restored at start.
+#include <QCoreApplication>
 #include <QLabel>
 #include <filesystem>
 
 #include "knob/Knob.h"
 #include "tests/app/PanelFixture.h"
+#include "tests/support/WaitUntil.h"
 #include "ui/RadioGroup.h"
 
 namespace {
@@ -59,6 +61,32 @@ TEST_F(PanelTest, AWindowMadeSmallerIsStoredSmallAndOpensAtTheMinimumNextTime) {
       (Values{{"Top", "20"}, {"Left", "10"}, {"Width", "300"}, {"Height", "200"}, {"port", "0"}}));
   TForm1& again = Start();
   EXPECT_EQ(QRect(again.pos(), again.size()), QRect(10, 20, 400, 512));
+}
+
+// A window closed while maximised, full-screen or minimised is stored with the bounds it
+// returns to, and opens with them in its normal state.
+TEST_F(PanelTest, AWindowClosedInAnotherStateStoresAndReopensWithItsNormalBounds) {
+  for (Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen, Qt::WindowMinimized}) {
+    SCOPED_TRACE(state);
+    TForm1& panel = Start();
+    panel.move(40, 50);
+    panel.resize(600, 560);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    panel.setWindowState(state);
+    ASSERT_TRUE(WaitUntil([&] {
+      QCoreApplication::processEvents();
+      return panel.windowState() == state && (state == Qt::WindowMinimized || panel.width() > 600);
+    }));
+    Stop();
+    EXPECT_EQ(
+        Stored("Formular"),
+        (Values{
+            {"Top", "50"}, {"Left", "40"}, {"Width", "600"}, {"Height", "560"}, {"port", "0"}}));
+    TForm1& again = Start();
+    EXPECT_EQ(QRect(again.pos(), again.size()), QRect(40, 50, 600, 560));
+    EXPECT_EQ(again.windowState(), Qt::WindowNoState);
+    Stop();
+  }
 }
 
 TEST_F(PanelTest, SettingsThatCannotBeSavedAreReportedAndThePortIsClosedAnyway) {

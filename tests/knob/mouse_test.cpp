@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QWheelEvent>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -192,6 +193,54 @@ TEST_F(KnobMouse, AFailingChangeHandlerIsReportedAndTheEventEndsThere) {
   MoveMouse(&knob(), {88, 44}, Qt::LeftButton);
   EXPECT_EQ(knob().Position(), 15);
   EXPECT_EQ(reporter.Texts(), std::vector<std::string>(2, "Unable to write to com port: 5"));
+}
+
+// A wheel event at the knob's centre as the window system delivers it: a notch is 120.
+void Wheel(knob::TKnob& knob, QPoint angleDelta, bool inverted = false) {
+  const QPointF at(44, 44);
+  QWheelEvent event(at, knob.mapToGlobal(at), QPoint(), angleDelta, Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, inverted);
+  QApplication::sendEvent(&knob, &event);
+  EXPECT_TRUE(event.isAccepted());
+}
+
+TEST_F(KnobMouse, EachWheelNotchIsOneStepAsAnArrowKeyAndFractionsAddUp) {
+  const struct {
+    const char* name;
+    int from;
+    std::vector<QPoint> turns;
+    std::vector<int> positions;
+    bool inverted = false;
+  } cases[] = {
+      // Each case turns whole notches in all, so that nothing is left over for the next.
+      {"notch forwards", 5, {{0, 120}}, {6}},
+      {"notch backwards", 5, {{0, -120}}, {4}},
+      {"two notches at once", 5, {{0, 240}}, {6, 7}},
+      {"at the top end", 19, {{0, 120}}, {19}},
+      {"at the bottom end", 0, {{0, -120}}, {0}},
+      {"thirds of a notch", 5, {{0, 40}, {0, 40}, {0, 40}}, {6}},
+      {"a notch and a half, then a half", 5, {{0, 180}, {0, 60}}, {6, 7}},
+      {"turning back drops the other way's part", 5, {{0, 90}, {0, -60}, {0, -60}}, {4}},
+      {"horizontal wheel", 5, {{120, 0}}, {6}},
+      {"natural scrolling", 5, {{0, -120}}, {6}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    knob().SetPosition(c.from);
+    TChangeLog log(knob());
+    for (QPoint turn : c.turns) Wheel(knob(), turn, c.inverted);
+    EXPECT_EQ(log.positions, c.positions);
+    EXPECT_EQ(label->text(), QString::number(c.positions.back()) + " Knob1");
+  }
+}
+
+TEST_F(KnobMouse, AFailingChangeHandlerOnAWheelNotchIsReported) {
+  TKnobReports reporter;
+  knob().SetPosition(5);
+  knob().OnChange = [](QObject*) { throw std::runtime_error("Unable to write to com port: 5"); };
+  Wheel(knob(), {0, 120});
+  EXPECT_EQ(knob().Position(), 6);
+  EXPECT_EQ(reporter.Texts(), std::vector<std::string>{"Unable to write to com port: 5"});
 }
 
 }  // namespace

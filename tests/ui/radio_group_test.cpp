@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
@@ -96,6 +97,23 @@ TEST_F(RadioGroupTest, ExceptionFromTheHandlerIsReportedAndTheNewIndexStays) {
   QTest::mouseClick(Item(2), Qt::LeftButton);
   EXPECT_EQ(group.ItemIndex(), 2);
   EXPECT_EQ(reporter.Texts(), std::vector<std::string>{"Unable to open com port: 2."});
+}
+
+TEST_F(RadioGroupTest, AssistiveTechnologyReadsTheItemsAsRadioButtonsCheckedWhenChosen) {
+  group.SetItemIndex(1);
+  for (int i = 0; i < 4; ++i) {
+    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(Item(i));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->role(), QAccessible::RadioButton) << i;
+    EXPECT_EQ(item->text(QAccessible::Name), "COM" + QString::number(i + 1));
+    EXPECT_TRUE(item->state().checkable) << i;
+    EXPECT_EQ(item->state().checked, i == 1) << i;
+  }
+  QAccessible::queryAccessibleInterface(Item(3))->actionInterface()->doAction(
+      QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(group.ItemIndex(), 3);
+  EXPECT_EQ(notified, (std::vector<int>{1, 3}));
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(Item(3))->state().checked);
 }
 
 TEST(TextFromBytes, Utf8WhenValidElseWindows1250) {
