@@ -32,6 +32,16 @@ as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# panel_window_shown: whether the panel's window is up, and then the first visible one in
+# $panel_window. A search walks the whole window tree, and one that meets a window closing
+# meanwhile (wine's own helper windows come and go while it starts) fails with BadWindow: that
+# counts as not found yet.
+panel_window_shown() {
+  panel_window=$(xdotool search --onlyvisible --name 'TEST VORTAN/PIKTOR/RS232' 2>/dev/null |
+    head -n 1) || true
+  [ -n "$panel_window" ]
+}
+
 # Installs the Debian packages that are missing; says nothing when all are there.
 ensure_packages() {
   local missing=()

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "Waiter.h"
@@ -23,6 +24,7 @@ bool Sleeps(long thread) {
 struct TWakeCase {
   const char* name;
   TWaiter::TWait wait;  // blocks until the second event is signalled
+  friend void PrintTo(const TWakeCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class TSyncEventWake : public testing::TestWithParam<TWakeCase> {};
