@@ -79,15 +79,15 @@ TEST_F(SettingsStoreTest, FileFollowsXdgConfigHomeElseHome) {
   const fs::path home = temp_.Path() / "home";
   const TScopedEnv homeEnv("HOME", home.c_str());
   const fs::path fromHome = home / ".config/Orvento/Orvento.conf";
+  const std::string own = ConfigHome().string();
   const fs::path absolute = temp_.Path() / "xdg";
   struct Case {
     const char* Xdg;
     fs::path Expected;
   };
   for (const Case& c :
-       {Case{ConfigHome().c_str(), File()},
-        Case{absolute.c_str(), absolute / "Orvento/Orvento.conf"}, Case{nullptr, fromHome},
-        Case{"", fromHome}, Case{"relative/path", fromHome}}) {
+       {Case{own.c_str(), File()}, Case{absolute.c_str(), absolute / "Orvento/Orvento.conf"},
+        Case{nullptr, fromHome}, Case{"", fromHome}, Case{"relative/path", fromHome}}) {
     SCOPED_TRACE(c.Xdg ? c.Xdg : "(unset)");
     const TScopedEnv xdg("XDG_CONFIG_HOME", c.Xdg);
     fs::remove(c.Expected);
