@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "app/Colours.h"
+#include "app/FirstBank.h"
 #include "app/Form1.h"
 #include "app/Icon.h"
 #include "knob/Knob.h"
@@ -13,12 +14,6 @@
 #include "ui/Shape.h"
 
 namespace {
-
-constexpr std::array<const char*, 10> kFirstBankCaptions = {
-    "F0 - 137,20 MHz", "F1 - 137,10 MHz",      "F2 - 137,40 MHz", "F3 - 137,50 MHz",
-    "F4 - 137,62 MHz", "   F5 - 137,9125 MHz", "F6 - 137,30 MHz", "F7 - 137,70 MHz",
-    "F8 - 137,80 MHz", "F9 - 137,85 MHz",
-};
 
 QFont DesignFont(const QString& family, int pixelHeight) {
   QFont font(family);

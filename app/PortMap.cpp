@@ -5,7 +5,6 @@
 #include "platform/SettingsStore.h"
 
 std::string MappedDevicePath(comms::TPortType port) {
-  const std::string name = "COM" + std::to_string(port + 1);
   return platform::OpenSettingsStore(kSettingsKey)
-      ->ReadString("Ports", name, comms::DefaultDevicePath(port));
+      ->ReadString("Ports", comms::PortName(port), comms::DefaultDevicePath(port));
 }

@@ -64,7 +64,7 @@ void TComPort::SetDataBits(uint8_t value) {
 }
 
 std::string TComPort::PortName() const {
-  return "COM" + std::to_string(port_ + 1);
+  return comms::PortName(port_);
 }
 
 void TComPort::Open() {

@@ -24,6 +24,11 @@ enum TBaudRate : uint8_t {
   br115200
 };
 enum TPortType : uint8_t { COM1, COM2, COM3, COM4 };
+// The name of a port choice, "COM1" to "COM4": the key of its device in the settings and, on
+// Windows, the system's own port.
+inline std::string PortName(TPortType port) {
+  return "COM" + std::to_string(port + 1);
+}
 enum TStopBits : uint8_t { sbOneStopBit, sbOne5StopBits, sbTwoStopBits };
 enum TParity : uint8_t { prNone, prOdd, prEven, prMark, prSpace };
 enum TDtrFlowControl : uint8_t { dtrDisable, dtrEnable, dtrHandshake };

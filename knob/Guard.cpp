@@ -16,7 +16,7 @@ void WriteToStandardError(std::exception_ptr error) {
   } catch (const std::exception& exception) {
     std::cerr << exception.what() << '\n';
   } catch (...) {
-    std::cerr << "unknown exception\n";
+    std::cerr << "Unknown exception\n";
   }
 }
 

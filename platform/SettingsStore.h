@@ -13,6 +13,14 @@ namespace platform {
 class ERegistryException : public Exception {
  public:
   using Exception::Exception;
+
+  // A write's failures, worded alike by every platform's store.
+  static ERegistryException CreateKeyFailed(std::string_view key) {
+    return ERegistryException("Failed to create key " + std::string(key));
+  }
+  static ERegistryException SetDataFailed(std::string_view name) {
+    return ERegistryException("Failed to set data for '" + std::string(name) + "'");
+  }
 };
 
 // Values by subkey and name under the program's key. Reads fall back to the caller's default

@@ -105,26 +105,12 @@ TThread::TThread() = default;
 
 TThread::~TThread() {
   if (!worker_.joinable()) return;
-  Terminate();
   WaitFor();
   worker_.join();
 }
 
 void TThread::Resume() {
   if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
-}
-
-void TThread::Terminate() {
-  terminated_ = true;
-}
-
-bool TThread::Terminated() const {
-  return terminated_;
-}
-
-bool TThread::Finished() const {
-  std::lock_guard guard(Requests().lock);
-  return finished_;
 }
 
 void TThread::WaitFor() {

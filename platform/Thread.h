@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <exception>
 #include <functional>
 #include <thread>
@@ -23,18 +22,13 @@ class TThread {
   TThread();
   // A derived class whose Execute uses its own members must stop the worker and WaitFor() it
   // in its own destructor, since those members are gone by the time this one runs. This one
-  // only marks a worker that is still running terminated, waits for it and releases it.
+  // only waits for a worker that is still running and releases it.
   virtual ~TThread();
   TThread(const TThread&) = delete;
   TThread& operator=(const TThread&) = delete;
 
   // Starts Execute once; later calls do nothing.
   void Resume();
-  // Only marks the worker; Execute decides when to look at the mark.
-  void Terminate();
-  bool Terminated() const;
-  // True once Execute has returned (or raised).
-  bool Finished() const;
   // Returns when Execute has returned; at once for a worker that was never resumed. On the
   // main thread it keeps running requests while it waits, so a worker blocked in Synchronize
   // is served and can finish. Never call it from the worker itself.
@@ -52,7 +46,6 @@ class TThread {
   void Run();
 
   std::thread worker_;
-  std::atomic<bool> terminated_{false};
   bool finished_ = false;  // guarded by the request queue's lock, so WaitFor can wait for both
 };
 

@@ -16,14 +16,16 @@
 #include <optional>
 #include <string>
 
+#include "app/FirstBank.h"
 #include "platform/IniFile.h"
 
 namespace {
 
-// The first bank's frequencies, as the panel labels its buttons.
-constexpr std::array<const char*, 10> kFirstBank = {"137,20", "137,10",   "137,40", "137,50",
-                                                    "137,62", "137,9125", "137,30", "137,70",
-                                                    "137,80", "137,85"};
+// A first-bank channel's frequency as the panel labels its button: the caption after "- ".
+std::string FirstBankFrequency(int digit) {
+  const std::string caption = kFirstBankCaptions[static_cast<std::size_t>(digit)];
+  return caption.substr(caption.find("- ") + 2);
+}
 
 struct TOptions {
   std::string link;    // a path to link to the device, or empty
@@ -102,7 +104,7 @@ class TReceiver {
 
   std::string Describe(char bank, int digit) const {
     const std::string command = std::string(1, bank) + static_cast<char>('0' + digit);
-    if (bank == 'F') return command + "  " + kFirstBank[digit] + " MHz";
+    if (bank == 'F') return command + "  " + FirstBankFrequency(digit);
     if (options_.labels.empty()) return command;
     const std::string label = platform::TIniFile(options_.labels)
                                   .ReadString("frekvence", "m" + std::to_string(digit), "");

@@ -20,7 +20,7 @@ bool posix::IsLineGone(int error) {
 // holds the line.
 void TPosixSerialDevice::LetGo(std::unique_lock<std::mutex>& lock) {
   std::unique_ptr<posix::TModemWatch> watch = std::move(modemWatch_);
-  posix::TUniqueFd fd = std::move(fd_);
+  platform::TUniqueFd fd = std::move(fd_);
   posix::TLineLock lineLock = std::move(lock_);
   const int error = lostError_;
   ioTurn_ = false;  // meanwhile others signal what they complete themselves

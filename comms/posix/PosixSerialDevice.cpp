@@ -102,7 +102,7 @@ std::unique_ptr<TSerialDevice> OpenSerialDevice(const std::string& path, int& er
   // Looked for before the open, which raises DTR and RTS: the look through /proc takes tens of
   // milliseconds on a busy system, and the lines would stay raised meanwhile.
   const bool othersHaveOpen = !IsPseudoTerminal(path) && posix::OthersHaveOpen(path);
-  posix::TUniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  platform::TUniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.Valid()) {
     error = errno;
     return nullptr;
@@ -123,7 +123,7 @@ std::unique_ptr<TSerialDevice> OpenSerialDevice(const std::string& path, int& er
     error = errno;
     return nullptr;
   }
-  posix::TUniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  platform::TUniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (!wake.Valid()) {
     error = errno;
     ::ioctl(fd.Get(), TIOCNXCL);
@@ -133,8 +133,8 @@ std::unique_ptr<TSerialDevice> OpenSerialDevice(const std::string& path, int& er
       new TPosixSerialDevice(std::move(lock), std::move(fd), std::move(wake)));
 }
 
-TPosixSerialDevice::TPosixSerialDevice(posix::TLineLock lock, posix::TUniqueFd fd,
-                                       posix::TUniqueFd wake)
+TPosixSerialDevice::TPosixSerialDevice(posix::TLineLock lock, platform::TUniqueFd fd,
+                                       platform::TUniqueFd wake)
     : lock_(std::move(lock)), fd_(std::move(fd)), wake_(std::move(wake)) {
   hasCounters_ = ::ioctl(fd_.Get(), TIOCGICOUNT, &counters_) == 0;
   io_ = std::thread(&TPosixSerialDevice::Run, this);

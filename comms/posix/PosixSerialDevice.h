@@ -13,7 +13,7 @@
 #include "comms/SerialDevice.h"
 #include "comms/posix/LineLock.h"
 #include "comms/posix/ModemWatch.h"
-#include "comms/posix/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace comms {
 
@@ -54,7 +54,7 @@ class TPosixSerialDevice final : public TSerialDevice {
   };
 
   friend std::unique_ptr<TSerialDevice> OpenSerialDevice(const std::string& path, int& error);
-  TPosixSerialDevice(posix::TLineLock lock, posix::TUniqueFd fd, posix::TUniqueFd wake);
+  TPosixSerialDevice(posix::TLineLock lock, platform::TUniqueFd fd, platform::TUniqueFd wake);
 
   void Run();
   void Complete(TOverlapped& op, int error, uint32_t count);
@@ -79,8 +79,8 @@ class TPosixSerialDevice final : public TSerialDevice {
   int DriveModemLines(const TDcb& dcb);
 
   posix::TLineLock lock_;  // first, so it is given up only after the device has closed
-  posix::TUniqueFd fd_;
-  posix::TUniqueFd wake_;
+  platform::TUniqueFd fd_;
+  platform::TUniqueFd wake_;
   std::mutex mutex_;
   // While the I/O thread holds the lock: the operations it completes are signalled only once
   // it has let the lock go.

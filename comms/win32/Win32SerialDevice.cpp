@@ -64,7 +64,7 @@ const int kErrorNoDevice = ERROR_INVALID_HANDLE;
 const int kErrorIncomplete = ERROR_IO_INCOMPLETE;
 
 std::string DefaultDevicePath(TPortType port) {
-  return "COM" + std::to_string(static_cast<int>(port) + 1);
+  return PortName(port);
 }
 
 std::unique_ptr<TSerialDevice> OpenSerialDevice(const std::string& path, int& error) {

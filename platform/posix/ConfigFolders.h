@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
 
 // Where the program keeps its settings on a system without a registry: the base-directory
 // rules of freedesktop.org.
@@ -11,9 +10,7 @@ namespace platform {
 // $HOME/.config.
 std::filesystem::path ConfigHome();
 
-// The program's settings file: <config home>/Orvento/Orvento.conf. A key is the folder
-// <config home>/<key> with the file <key>.conf in it, a subkey a section of that file and a
-// value "name=text" in it.
-std::string SettingsFilePath();
+// The file settings store keeps a key in the folder <config home>/<key>, as the file <key>.conf;
+// a subkey is a section of that file and a value a line "name=text" in it.
 
 }  // namespace platform

@@ -19,14 +19,13 @@
 
 #include "platform/IniFile.h"
 #include "platform/IntText.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace platform {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kProgramKey = "Orvento";
 
 fs::path KeyFolder(std::string_view key) {
   return ConfigHome() / key;
@@ -41,22 +40,6 @@ bool CreateFolder(const fs::path& folder) {
   fs::create_directories(folder, error);
   return fs::is_directory(folder, error);
 }
-
-class TFileDescriptor {
- public:
-  explicit TFileDescriptor(int fd) : fd_(fd) {}
-  ~TFileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  TFileDescriptor(TFileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  TFileDescriptor& operator=(TFileDescriptor&&) = delete;
-
-  int Get() const { return fd_; }
-  bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
- private:
-  int fd_;
-};
 
 // Removes a temporary file that never took the place of the real one.
 class TPendingFile {
@@ -85,8 +68,8 @@ TSettingsFile ReadSettingsFile(const fs::path& path) {
   using TState = TSettingsFile::TState;
   // Non-blocking, so that a pipe of that name cannot hang the program; only a regular file
   // counts, anything else is unreadable.
-  TFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (fd.Get() < 0) {
+  TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.Valid()) {
     return {errno == ENOENT || errno == ENOTDIR ? TState::Missing : TState::Unreadable, {}, 0};
   }
   struct stat info {};
@@ -171,15 +154,15 @@ void RemoveStaleTemporaryFiles(const fs::path& target) {
 
 // A new temporary file beside target, created with the default permissions; the path is
 // returned through created.
-TFileDescriptor CreateTemporaryFile(const fs::path& target, fs::path& created) {
+TUniqueFd CreateTemporaryFile(const fs::path& target, fs::path& created) {
   static std::atomic<unsigned> counter{0};
   constexpr int kAttempts = 100;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     created = TemporaryFile(target, ::getpid(), counter++);
-    TFileDescriptor fd(::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (fd.Get() >= 0 || errno != EEXIST) return fd;
+    TUniqueFd fd(::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.Valid() || errno != EEXIST) return fd;
   }
-  return TFileDescriptor(-1);
+  return TUniqueFd();
 }
 
 // Replaces the file at path with bytes so that a crash at any moment leaves either the old or
@@ -193,8 +176,8 @@ bool ReplaceFile(const fs::path& path, std::string_view bytes, const TSettingsFi
 
   RemoveStaleTemporaryFiles(target);
   fs::path temporary;
-  TFileDescriptor fd = CreateTemporaryFile(target, temporary);
-  if (fd.Get() < 0) return false;
+  TUniqueFd fd = CreateTemporaryFile(target, temporary);
+  if (!fd.Valid()) return false;
   TPendingFile pending(temporary);
   if (!WriteAll(fd.Get(), bytes)) return false;
   const bool keepMode = previous.State == TSettingsFile::TState::Read;
@@ -205,17 +188,9 @@ bool ReplaceFile(const fs::path& path, std::string_view bytes, const TSettingsFi
 
   // Makes the rename itself durable. Failing here still leaves a whole file, the old or the
   // new one, after a power cut, so it is no failure of the write.
-  const TFileDescriptor folder(::open(target.parent_path().c_str(), O_RDONLY | O_CLOEXEC));
-  if (folder.Get() >= 0) ::fsync(folder.Get());
+  const TUniqueFd folder(::open(target.parent_path().c_str(), O_RDONLY | O_CLOEXEC));
+  if (folder.Valid()) ::fsync(folder.Get());
   return true;
-}
-
-ERegistryException CreateKeyError(std::string_view key) {
-  return ERegistryException("Failed to create key " + std::string(key));
-}
-
-ERegistryException SetDataError(std::string_view name) {
-  return ERegistryException("Failed to set data for '" + std::string(name) + "'");
 }
 
 class TFileSettingsStore final : public TSettingsStore {
@@ -244,14 +219,16 @@ class TFileSettingsStore final : public TSettingsStore {
   }
 
   void WriteInteger(std::string_view subkey, std::string_view name, int32_t value) override {
-    if (!CreateFolder(folder_)) throw CreateKeyError(key_);
+    if (!CreateFolder(folder_)) throw ERegistryException::CreateKeyFailed(key_);
     const TSettingsFile file = ReadSettingsFile(file_);
     // A file that exists but cannot be read is never replaced: its content would be lost.
-    if (file.State == TSettingsFile::TState::Unreadable) throw SetDataError(name);
+    if (file.State == TSettingsFile::TState::Unreadable)
+      throw ERegistryException::SetDataFailed(name);
     const TIniText text(file.Bytes);
     const bool sectionExists = text.FindSection(subkey).has_value();
     if (!ReplaceFile(file_, text.WithValue(subkey, name, IntToText(value)), file)) {
-      throw sectionExists ? SetDataError(name) : CreateKeyError(subkey);
+      throw sectionExists ? ERegistryException::SetDataFailed(name)
+                          : ERegistryException::CreateKeyFailed(subkey);
     }
   }
 
@@ -275,10 +252,6 @@ fs::path ConfigHome() {
     home = entry ? entry->pw_dir : "/";
   }
   return fs::path(home) / ".config";
-}
-
-std::string SettingsFilePath() {
-  return KeyFile(kProgramKey).string();
 }
 
 std::unique_ptr<TSettingsStore> OpenSettingsStore(std::string_view key) {

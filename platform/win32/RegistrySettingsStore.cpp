@@ -102,9 +102,9 @@ class TRegistrySettingsStore final : public TSettingsStore {
   }
 
   void WriteInteger(std::string_view subkey, std::string_view name, int32_t value) override {
-    if (!programKey_) throw ERegistryException("Failed to create key " + key_);
+    if (!programKey_) throw ERegistryException::CreateKeyFailed(key_);
     const TRegKey section = CreateKey(programKey_.Get(), subkey, KEY_SET_VALUE);
-    if (!section) throw ERegistryException("Failed to create key " + std::string(subkey));
+    if (!section) throw ERegistryException::CreateKeyFailed(subkey);
     // The digits alone, without a terminating zero: readers take the data's size as the
     // text's length. The registry counts in a zero that directly follows text data, taking
     // it for a forgotten terminator, so the digits are followed by a blank left uncounted.
@@ -113,7 +113,7 @@ class TRegistrySettingsStore final : public TSettingsStore {
     if (RegSetValueExW(section.Get(), Widen(name).c_str(), 0, REG_SZ,
                        reinterpret_cast<const BYTE*>(buffer.data()),
                        static_cast<DWORD>(digits.size() * sizeof(wchar_t))) != ERROR_SUCCESS) {
-      throw ERegistryException("Failed to set data for '" + std::string(name) + "'");
+      throw ERegistryException::SetDataFailed(name);
     }
   }
 

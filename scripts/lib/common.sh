@@ -18,8 +18,30 @@ ORVENTO_PACKAGES=(
 
 log() { printf '==> %s\n' "$*" >&2; }
 
+# wait_until SECONDS COMMAND...: runs COMMAND every twentieth of a second until it succeeds;
+# fails when SECONDS have passed first. The deadline only bounds a failure, so give a loaded
+# machine room.
+wait_until() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -le "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
+
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# panel_window_shown: whether the panel's window is up, and then the first visible one in
+# $panel_window. A search walks the whole window tree, and one that meets a window closing
+# meanwhile (wine's own helper windows come and go while it starts) fails with BadWindow: that
+# counts as not found yet.
+panel_window_shown() {
+  panel_window=$(xdotool search --onlyvisible --name 'TEST VORTAN/PIKTOR/RS232' 2>/dev/null |
+    head -n 1) || true
+  [ -n "$panel_window" ]
 }
 
 # Installs the Debian packages that are missing; says nothing when all are there.
@@ -44,10 +66,12 @@ configure_and_build() {
   configure_and_build_target "$dir" all "$@"
 }
 
-# configure_and_build_target DIR TARGET [cmake options...]
+# configure_and_build_target DIR TARGETS [cmake options...]: TARGETS is one target, or several
+# separated by blanks.
 configure_and_build_target() {
   local dir="$1"
-  local target="$2"
+  local targets
+  read -r -a targets <<<"$2"
   shift 2
   local output="$ORVENTO_ROOT/$dir/build.log"
   log "building $dir"
@@ -56,7 +80,7 @@ configure_and_build_target() {
   # Trees of one checkout (and worktrees beside it) share compiled objects.
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   if ! { cmake -S "$ORVENTO_ROOT" -B "$ORVENTO_ROOT/$dir" "${launcher[@]}" "$@" &&
-    cmake --build "$ORVENTO_ROOT/$dir" --target "$target" -j "$ORVENTO_JOBS"; } >"$output" 2>&1; then
+    cmake --build "$ORVENTO_ROOT/$dir" --target "${targets[@]}" -j "$ORVENTO_JOBS"; } >"$output" 2>&1; then
     cat "$output" >&2
     log "build of $dir failed"
     return 1
@@ -72,11 +96,11 @@ build_fuzzers() {
     "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 }
 
-# run_fuzzers SECONDS: runs each fuzzer (one per seed folder fuzz/corpus/<target>) for that
-# long, with the dictionary fuzz/<target>.dict when there is one. Inputs that reach new code collect in build-fuzz/corpus/<target>; an input that
-# breaks a rule is kept as build-fuzz/findings/<target>-crash-... and fails the run.
-# run_fuzzers BOUND...: libFuzzer's bounds for each run, e.g. -max_total_time=180, or a fixed
-# seed and number of runs so that a run is repeatable.
+# run_fuzzers BOUND...: runs each fuzzer (one per seed folder fuzz/corpus/<target>) within
+# libFuzzer's bounds, e.g. -max_total_time=180, or a fixed seed and number of runs so that a
+# run is repeatable; with the dictionary fuzz/<target>.dict when there is one. Inputs that
+# reach new code collect in build-fuzz/corpus/<target>; an input that breaks a rule is kept as
+# build-fuzz/findings/<target>-crash-... and fails the run.
 run_fuzzers() {
   local bounds=("$@")
   local failed=()

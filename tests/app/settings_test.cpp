@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <filesystem>
 
+#include "comms/SerialDevice.h"
 #include "knob/Knob.h"
 #include "tests/app/PanelFixture.h"
 #include "tests/support/WaitUntil.h"
@@ -96,6 +97,9 @@ TEST_F(PanelTest, SettingsThatCannotBeSavedAreReportedAndThePortIsClosedAnyway) 
   Stop();
   EXPECT_EQ(Reports(), std::vector<std::string>{"Failed to create key Orvento."});
   EXPECT_EQ(receiver.Read(1, std::chrono::milliseconds(0)), "");
+  // The port opens its device for itself alone: only a device that was closed opens again.
+  int error = 0;
+  EXPECT_NE(comms::OpenSerialDevice(receiver.Device(), error), nullptr) << error;
 }
 
 }  // namespace

@@ -12,7 +12,8 @@
 // The test plays the main thread's event loop: it runs the workers' requests until the
 // condition holds or the deadline passes, and answers whether it held.
 template <typename Condition>
-bool ServeUntil(Condition condition, std::chrono::milliseconds deadline = std::chrono::seconds(5)) {
+bool RunRequestsUntil(Condition condition,
+                      std::chrono::milliseconds deadline = std::chrono::seconds(5)) {
   return WaitUntil(
       [&] {
         platform::CheckSynchronize();

@@ -86,7 +86,7 @@ TEST_F(ScriptedThreadTest, AllTenFlagsRunInTheFixedOrder) {
     port_.*handler = [this, name = std::string(name)](TComPort*) { log_.push_back(name); };
   }
   port_.Open();
-  EXPECT_TRUE(ServeUntil([&] { return log_.size() == 10; }));
+  EXPECT_TRUE(RunRequestsUntil([&] { return log_.size() == 10; }));
   EXPECT_THAT(log_, ElementsAre("RxChar 42", "TxEmpty", "Break", "Ring", "CTS", "DSR", "RxFlag",
                                 "RLSD", "Error", "Rx80Full"));
   EXPECT_EQ(probe_.Requests(), 1);
@@ -96,7 +96,7 @@ TEST_F(ScriptedThreadTest, UnassignedHandlersRunNothingAndLeaveTheStatusUnread) 
   script_->eventMasks = {kEvRxChar | kEvTxEmpty, kEvBreak};
   port_.OnBreak = [&](TComPort*) { log_.push_back("Break"); };
   port_.Open();
-  EXPECT_TRUE(ServeUntil([&] { return !log_.empty(); }));
+  EXPECT_TRUE(RunRequestsUntil([&] { return !log_.empty(); }));
   EXPECT_THAT(log_, ElementsAre("Break"));
   EXPECT_EQ(Locked(&TDeviceScript::statusReads), 0);
   // A wait whose events have no handler did not even ask the main thread.
@@ -109,12 +109,12 @@ TEST_F(ScriptedThreadTest, RemovingAHandlerStopsTheTripsAndAssigningOneResumesTh
   };
   port_.Open();
   script_->Feed(kEvRxChar);
-  ASSERT_TRUE(ServeUntil([&] { return log_.size() == 1; }));
+  ASSERT_TRUE(RunRequestsUntil([&] { return log_.size() == 1; }));
   port_.OnRxChar = nullptr;
   script_->Feed(kEvRxChar);
   port_.OnBreak = [&](TComPort*) { log_.push_back("Break"); };
   script_->Feed(kEvBreak);
-  EXPECT_TRUE(ServeUntil([&] { return log_.size() == 2; }));
+  EXPECT_TRUE(RunRequestsUntil([&] { return log_.size() == 2; }));
   EXPECT_THAT(log_, ElementsAre("RxChar 42", "Break"));
   EXPECT_EQ(probe_.Requests(), 2);
 }
@@ -149,7 +149,7 @@ TEST_F(ScriptedThreadTest, AFailingAbortLeavesTheThreadRunning) {
   port_.WriteStr("F1", false);
   EXPECT_THROW(port_.Close(), EComIO);
   script_->Feed(kEvTxEmpty);
-  EXPECT_TRUE(ServeUntil([&] { return !log_.empty(); }));
+  EXPECT_TRUE(RunRequestsUntil([&] { return !log_.empty(); }));
   EXPECT_THAT(Locked(&TDeviceScript::purges), IsEmpty());
   port_.Close();
   EXPECT_THAT(Locked(&TDeviceScript::purges), ElementsAre(0x000Au, 0x0005u));
@@ -167,7 +167,7 @@ TEST_F(ScriptedThreadTest, AHandlerThatClosesOrReopensItsPortRaisesInsteadOfFree
     }
   };
   port_.Open();
-  EXPECT_TRUE(ServeUntil([&] { return log_.size() == 2; }));
+  EXPECT_TRUE(RunRequestsUntil([&] { return log_.size() == 2; }));
   EXPECT_THAT(log_, ElementsAre(testing::HasSubstr("by its own handler"),
                                 testing::HasSubstr("by its own handler")));
   EXPECT_TRUE(port_.Connected());
@@ -198,7 +198,7 @@ TEST_F(ScriptedThreadTest, AHandlerThatDestroysItsPortStopsTheProgramWithTheReas
         auto* port = new TComPort(ScriptedOpener(script_));
         port->OnTxEmpty = [port](TComPort*) { delete port; };
         port->Open();
-        ServeUntil([] { return false; });
+        RunRequestsUntil([] { return false; });
       },
       "by its own handler");
 }
@@ -218,7 +218,7 @@ TEST_F(ScriptedThreadTest, AFailingReceiveCountIsReportedAndTheWorkerStillPurges
   script_->clearCommError = EIO;
   port_.OnRxChar = [](TComPort*, int32_t) { FAIL() << "ran without a count"; };
   port_.Open();
-  EXPECT_TRUE(ServeUntil([&] { return !probe_.Reports().empty(); }));
+  EXPECT_TRUE(RunRequestsUntil([&] { return !probe_.Reports().empty(); }));
   EXPECT_THAT(probe_.Reports(), ElementsAre("Unable to read com status: 5"));
   port_.Close();
   EXPECT_THAT(Locked(&TDeviceScript::purges), ElementsAre(0x000Au, 0x0005u));
@@ -244,7 +244,7 @@ TEST_F(ScriptedThreadTest, AWaitRefusedAfterADispatchDoesNotTurnTheLoop) {
     log_.push_back("TxEmpty");
   };
   port_.Open();
-  ASSERT_TRUE(ServeUntil([&] { return !log_.empty(); }));
+  ASSERT_TRUE(RunRequestsUntil([&] { return !log_.empty(); }));
   ASSERT_TRUE(WaitUntil([&] { return Locked(&TDeviceScript::waits) >= 3; }));
   port_.Close();
   EXPECT_EQ(Locked(&TDeviceScript::waits), 3);

@@ -62,7 +62,7 @@ TEST_F(ComThreadTest, ReceivedBytesRunOnRxCharWithTheCountOnTheMainThread) {
   port_.OnRxChar = CountLogger();
   port_.Open();
   pty_.Send("abc");
-  EXPECT_TRUE(ServeUntil([&] { return LastCountIs(3); }));
+  EXPECT_TRUE(RunRequestsUntil([&] { return LastCountIs(3); }));
 }
 
 TEST_F(ComThreadTest, AWriteRunsOnTxEmpty) {
@@ -70,7 +70,7 @@ TEST_F(ComThreadTest, AWriteRunsOnTxEmpty) {
   port_.OnTxEmpty = Logger("TxEmpty");
   port_.Open();
   port_.WriteStr("F3", false);
-  EXPECT_TRUE(ServeUntil([&] { return !log_.empty(); }));
+  EXPECT_TRUE(RunRequestsUntil([&] { return !log_.empty(); }));
   EXPECT_THAT(log_, ElementsAre("TxEmpty"));
   EXPECT_EQ(pty_.Read(2), "F3");
 }
@@ -102,7 +102,7 @@ TEST_F(ComThreadTest, AHandlerAssignedWhileThePortIsOpenStartsTheDispatch) {
   ASSERT_TRUE(WaitUntil([&] { return port_.InQue() == 2; }));
   port_.OnRxChar = CountLogger();
   pty_.Send("c");
-  EXPECT_TRUE(ServeUntil([&] { return LastCountIs(3); }));
+  EXPECT_TRUE(RunRequestsUntil([&] { return LastCountIs(3); }));
 }
 
 TEST_F(ComThreadTest, AHandlerThatRaisesIsReportedAndThePortGoesOnWorking) {
@@ -113,11 +113,11 @@ TEST_F(ComThreadTest, AHandlerThatRaisesIsReportedAndThePortGoesOnWorking) {
   };
   port_.Open();
   pty_.Send("a");
-  ASSERT_TRUE(ServeUntil([&] { return !probe_.Reports().empty(); }));
+  ASSERT_TRUE(RunRequestsUntil([&] { return !probe_.Reports().empty(); }));
   EXPECT_THAT(probe_.Reports(), ElementsAre("Operation failed: 5"));
   // Nothing was purged and later arrivals are still reported.
   pty_.Send("b");
-  EXPECT_TRUE(ServeUntil([&] { return counts_.size() == 2; }));
+  EXPECT_TRUE(RunRequestsUntil([&] { return counts_.size() == 2; }));
   EXPECT_THAT(counts_, ElementsAre(1, 2));
   EXPECT_EQ(port_.WriteStr("F1", true), 2);
   EXPECT_EQ(pty_.Read(2), "F1");
@@ -130,11 +130,11 @@ TEST_F(ComThreadTest, AFullReceiveQueueStillReportsArrivalsAndNoLineError) {
   port_.OnError = Logger("Error");
   port_.Open();
   pty_.Send("abcd");
-  ASSERT_TRUE(ServeUntil([&] { return LastCountIs(4); }));
+  ASSERT_TRUE(RunRequestsUntil([&] { return LastCountIs(4); }));
   const size_t callsWhenFull = counts_.size();
   pty_.Send("ef");
   // Had the arrival raised an error event, OnError would have run in the same dispatch.
-  EXPECT_TRUE(ServeUntil([&] { return counts_.size() > callsWhenFull; }));
+  EXPECT_TRUE(RunRequestsUntil([&] { return counts_.size() > callsWhenFull; }));
   EXPECT_EQ(counts_.back(), 4);
   EXPECT_THAT(log_, IsEmpty());
 }
@@ -151,7 +151,7 @@ TEST_F(ComThreadTest, AHandlerThatRaisesIsReportedAndThePortStillCloses) {
   port_.OnTxEmpty = [](TComPort*) { throw EComIO("Operation failed: 5"); };
   port_.Open();
   port_.WriteStr("F1", false);
-  EXPECT_TRUE(ServeUntil([&] { return !probe_.Reports().empty(); }));
+  EXPECT_TRUE(RunRequestsUntil([&] { return !probe_.Reports().empty(); }));
   EXPECT_THAT(probe_.Reports(), ElementsAre("Operation failed: 5"));
   port_.Close();
   EXPECT_FALSE(port_.Connected());

@@ -24,12 +24,18 @@ TEST(BuildDcb, DefaultLineIsBinaryWithNulDiscardAndFixedCharacters) {
   EXPECT_EQ(dcb.wReserved1, 0);
 }
 
-TEST(BuildDcb, SpeedsFollowTheBaudRateOrdinal) {
-  const uint32_t expected[] = {110,   300,   600,   1200,  2400,  4800,  9600,
-                               14400, 19200, 38400, 56000, 57600, 115200};
-  for (int rate = br110; rate <= br115200; ++rate) {
-    EXPECT_EQ(BuildDcb(static_cast<TBaudRate>(rate), prNone, sbOneStopBit, 8, {}, 1024).BaudRate,
-              expected[rate]);
+// Each speed beside its own name, as the line's documentation lists them: a table that
+// followed the ordinals would agree with the code's own table even when names and speeds slip.
+TEST(BuildDcb, EachBaudRateGivesItsOwnSpeed) {
+  const struct {
+    TBaudRate rate;
+    uint32_t baud;
+  } cases[] = {{br110, 110},      {br300, 300},     {br600, 600},     {br1200, 1200},
+               {br2400, 2400},    {br4800, 4800},   {br9600, 9600},   {br14400, 14400},
+               {br19200, 19200},  {br38400, 38400}, {br56000, 56000}, {br57600, 57600},
+               {br115200, 115200}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(BuildDcb(c.rate, prNone, sbOneStopBit, 8, {}, 1024).BaudRate, c.baud) << c.baud;
   }
 }
 

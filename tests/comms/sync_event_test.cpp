@@ -2,35 +2,44 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include "Waiter.h"
 
 namespace comms {
 namespace {
 
 TEST(TSyncEvent, StaysSignalledUntilReset) {
-  TSyncEvent event;
-  EXPECT_FALSE(event.IsSet());
-  event.Set();
-  event.Wait();
-  event.Wait();
+  TWaiter waiter([](TWaiter::TShared& events) { events.first.Set(); },
+                 [](TWaiter::TShared& events) {
+                   events.first.Wait();
+                   events.first.Wait();
+                   return size_t{0};
+                 });
+  ASSERT_TRUE(waiter.Returned());
+  TSyncEvent& event = waiter.Events().first;
   EXPECT_TRUE(event.IsSet());
   event.Reset();
   EXPECT_FALSE(event.IsSet());
+  EXPECT_FALSE(TSyncEvent().IsSet());
   EXPECT_TRUE(TSyncEvent(true).IsSet());
 }
 
 TEST(TSyncEvent, WaitForAnyAnswersTheLowestSignalledIndex) {
-  TSyncEvent stop, done(true);
-  EXPECT_EQ(TSyncEvent::WaitForAny({&stop, &done}), 1u);
-  stop.Set();
-  EXPECT_EQ(TSyncEvent::WaitForAny({&stop, &done}), 0u);  // both: the first wins
-}
-
-TEST(TSyncEvent, WaitForAnyWakesWhenAnotherThreadSignals) {
-  TSyncEvent first, second;
-  std::thread setter([&] { second.Set(); });
-  EXPECT_EQ(TSyncEvent::WaitForAny({&first, &second}), 1u);
-  setter.join();
+  TWaiter second([](TWaiter::TShared& events) { events.second.Set(); },
+                 [](TWaiter::TShared& events) {
+                   return TSyncEvent::WaitForAny({&events.first, &events.second});
+                 });
+  ASSERT_TRUE(second.Returned());
+  EXPECT_EQ(second.Result(), 1u);
+  TWaiter both(
+      [](TWaiter::TShared& events) {
+        events.first.Set();
+        events.second.Set();
+      },
+      [](TWaiter::TShared& events) {
+        return TSyncEvent::WaitForAny({&events.first, &events.second});
+      });
+  ASSERT_TRUE(both.Returned());
+  EXPECT_EQ(both.Result(), 0u);  // both: the first wins
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST_F(ThreadTest, MainThreadIsTheOneThatRunsTheTests) {
 
 TEST_F(ThreadTest, SynchronizeRunsOnTheMainThreadAndBlocksTheWorkerUntilItHasRun) {
   int value = 0;
-  int seenByWorker = 0;
+  std::atomic<int> seenByWorker{-1};
   bool ranOnMainThread = false;
   TTestWorker worker([&](TTestWorker& self) {
     self.Synchronize([&] {
@@ -100,12 +100,11 @@ TEST_F(ThreadTest, SynchronizeRunsOnTheMainThreadAndBlocksTheWorkerUntilItHasRun
   worker.Resume();
   ASSERT_TRUE(wakeups_.WaitUntil(1));
   EXPECT_NE(wakeups_.LastThread(), std::this_thread::get_id());
-  EXPECT_FALSE(worker.Finished());
+  EXPECT_EQ(seenByWorker, -1);
   EXPECT_EQ(value, 0);
 
   platform::CheckSynchronize();
   worker.WaitFor();
-  EXPECT_TRUE(worker.Finished());
   EXPECT_TRUE(ranOnMainThread);
   EXPECT_EQ(seenByWorker, 42);
   EXPECT_EQ(wakeups_.Count(), 1);
@@ -204,7 +203,6 @@ TEST_F(ThreadTest, ExceptionEscapingExecuteIsReportedOnTheMainThread) {
   TTestWorker worker([](TTestWorker&) { throw platform::Exception("TTestWorker failed"); });
   worker.Resume();
   worker.WaitFor();
-  EXPECT_TRUE(worker.Finished());
   platform::CheckSynchronize();
   EXPECT_EQ(reported_, std::vector<std::string>{"TTestWorker failed"});
 }
@@ -223,55 +221,42 @@ TEST_F(ThreadTest, NeverResumedThreadIsNeitherWaitedForNorStarted) {
   bool ran = false;
   {
     TTestWorker worker([&](TTestWorker&) { ran = true; });
-    worker.Terminate();
     worker.WaitFor();
-    EXPECT_FALSE(worker.Finished());
-    EXPECT_TRUE(worker.Terminated());
   }
   EXPECT_FALSE(ran);
 }
 
-TEST_F(ThreadTest, TerminateBeforeResumeIsSeenByExecute) {
-  bool sawTerminated = false;
-  TTestWorker worker([&](TTestWorker& self) { sawTerminated = self.Terminated(); });
-  worker.Terminate();
-  worker.Resume();
-  worker.WaitFor();
-  EXPECT_TRUE(sawTerminated);
-}
-
 TEST_F(ThreadTest, WorkerThatFinishedOnItsOwnIsDestroyedAtOnce) {
-  bool terminatedWhileRunning = true;
+  int runs = 0;
   {
-    TTestWorker worker([&](TTestWorker& self) { terminatedWhileRunning = self.Terminated(); });
+    TTestWorker worker([&](TTestWorker&) { ++runs; });
     worker.Resume();
     worker.WaitFor();
-    EXPECT_TRUE(worker.Finished());
     worker.Resume();  // a second start does nothing
   }
-  EXPECT_FALSE(terminatedWhileRunning);
+  EXPECT_EQ(runs, 1);
 }
 
-// Requests until it is marked terminated; has no destructor of its own, so destroying it
-// leaves the stop to the base class while the worker is blocked in a request.
-std::atomic<int> untilTerminatedRequests{0};
+// Makes one request; has no destructor of its own, so destroying it leaves the wait to the
+// base class while the worker is blocked in the request.
+std::atomic<int> oneRequestRuns{0};
 
-class UntilTerminated : public platform::TThread {
+class OneRequest : public platform::TThread {
  protected:
   void Execute() override {
-    while (!Terminated()) Synchronize([] { ++untilTerminatedRequests; });
+    Synchronize([] { ++oneRequestRuns; });
   }
 };
 
 TEST_F(ThreadTest, DestroyingAThreadBlockedInARequestServesItAndStops) {
-  untilTerminatedRequests = 0;
+  oneRequestRuns = 0;
   {
-    UntilTerminated worker;
+    OneRequest worker;
     worker.Resume();
     ASSERT_TRUE(wakeups_.WaitUntil(1));
-    EXPECT_EQ(untilTerminatedRequests, 0);
+    EXPECT_EQ(oneRequestRuns, 0);
   }
-  EXPECT_EQ(untilTerminatedRequests, 1);
+  EXPECT_EQ(oneRequestRuns, 1);
 }
 
 TEST_F(ThreadTest, ManyWorkersAreServedOneRequestAtATime) {
@@ -306,11 +291,18 @@ TEST(ApplicationExceptionReport, DefaultWritesTheMessageToStandardError) {
             "Unable to open com port: 2\nUnknown exception\n");
 }
 
+// The report is noexcept: a throw that escaped it would end this program, so getting past
+// the calls is the check, and the count shows that the handler did run and raise each time.
 TEST(ApplicationExceptionReport, AFailingHandlerIsAbsorbed) {
-  platform::SetApplicationExceptionHandler([](std::exception_ptr) { throw 1; });
-  EXPECT_NO_THROW(
-      platform::HandleApplicationException(std::make_exception_ptr(platform::Exception("Lost"))));
+  int calls = 0;
+  platform::SetApplicationExceptionHandler([&](std::exception_ptr) {
+    ++calls;
+    throw 1;
+  });
+  platform::HandleApplicationException(std::make_exception_ptr(platform::Exception("Lost")));
+  platform::HandleApplicationException(std::make_exception_ptr(platform::Exception("Lost")));
   platform::SetApplicationExceptionHandler({});
+  EXPECT_EQ(calls, 2);
 }
 
 }  // namespace

@@ -5,15 +5,12 @@
 
 #include "platform/Thread.h"
 
-// A worker that runs a callable as its body; it stops and waits for it in its own
-// destructor, as every derived thread must.
+// A worker that runs a callable as its body; it waits for it in its own destructor, as every
+// derived thread must.
 class TTestWorker : public platform::TThread {
  public:
   explicit TTestWorker(std::function<void(TTestWorker&)> body) : body_(std::move(body)) {}
-  ~TTestWorker() override {
-    Terminate();
-    WaitFor();
-  }
+  ~TTestWorker() override { WaitFor(); }
   using TThread::Synchronize;
 
  protected:

@@ -298,8 +298,9 @@ TEST_F(Win32DeviceTest, AWaitTheLineRefusesLeavesTheEventThreadIdle) {
         << c.name;
     const size_t mark = line_->Mark();
     EXPECT_EQ(port.WriteStr("F3", true), 2);
-    EXPECT_TRUE(ServeUntil([&] { return line_->Log().find("F3", mark) != std::string::npos; }))
-        << c.name;
+    EXPECT_TRUE(RunRequestsUntil([&] {
+      return line_->Log().find("F3", mark) != std::string::npos;
+    })) << c.name;
     EXPECT_EQ(waits, 1) << c.name;
     port.Close();
     EXPECT_FALSE(port.Connected());

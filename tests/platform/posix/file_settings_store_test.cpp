@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/ConfigFolders.h"
 #include "tests/support/ExceptionMessage.h"
 #include "tests/support/TempConfig.h"
 
@@ -74,20 +73,28 @@ class SettingsStoreTest : public ::testing::Test {
   TScopedEnv xdg_{"XDG_CONFIG_HOME", ConfigHome().c_str()};
 };
 
-TEST_F(SettingsStoreTest, FilePathFollowsXdgConfigHomeElseHome) {
-  const std::string home = (temp_.Path() / "home").string();
+// The store keeps its file in the configuration home: $XDG_CONFIG_HOME when it is absolute,
+// else $HOME/.config.
+TEST_F(SettingsStoreTest, FileFollowsXdgConfigHomeElseHome) {
+  const fs::path home = temp_.Path() / "home";
   const TScopedEnv homeEnv("HOME", home.c_str());
-  const std::string fromHome = home + "/.config/Orvento/Orvento.conf";
-  EXPECT_EQ(platform::SettingsFilePath(), File().string());
+  const fs::path fromHome = home / ".config/Orvento/Orvento.conf";
+  const std::string own = ConfigHome().string();
+  const fs::path absolute = temp_.Path() / "xdg";
   struct Case {
     const char* Xdg;
-    std::string Expected;
+    fs::path Expected;
   };
-  for (const Case& c : {Case{"/x/y", "/x/y/Orvento/Orvento.conf"}, Case{nullptr, fromHome},
-                        Case{"", fromHome}, Case{"relative/path", fromHome}}) {
+  for (const Case& c :
+       {Case{own.c_str(), File()}, Case{absolute.c_str(), absolute / "Orvento/Orvento.conf"},
+        Case{nullptr, fromHome}, Case{"", fromHome}, Case{"relative/path", fromHome}}) {
+    SCOPED_TRACE(c.Xdg ? c.Xdg : "(unset)");
     const TScopedEnv xdg("XDG_CONFIG_HOME", c.Xdg);
-    EXPECT_EQ(platform::SettingsFilePath(), c.Expected) << (c.Xdg ? c.Xdg : "(unset)");
+    fs::remove(c.Expected);
+    platform::OpenSettingsStore("Orvento")->WriteInteger("Formular", "Top", 1);
+    EXPECT_TRUE(fs::exists(c.Expected));
   }
+  EXPECT_FALSE(fs::exists("relative"));
 }
 
 TEST_F(SettingsStoreTest, OpeningCreatesTheFolderButNoFile) {

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace comms::posix {
+namespace platform {
 
 // Owns one file descriptor and closes it.
 class TUniqueFd {
@@ -27,9 +27,12 @@ class TUniqueFd {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
+  // Closes now, for a caller that must know whether the close succeeded: a file's last
+  // write error can show only here.
+  bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
 
  private:
   int fd_ = -1;
 };
 
-}  // namespace comms::posix
+}  // namespace platform
