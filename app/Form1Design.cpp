@@ -1,4 +1,5 @@
 // The window as designed: what it and its controls hold before start-up runs.
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPushButton>
 
@@ -20,6 +21,21 @@ constexpr std::array<const char*, 10> kFirstBankCaptions = {
     "F8 - 137,80 MHz", "F9 - 137,85 MHz",
 };
 
+// The design's faces, Windows' own: the display's, in which it was laid out, and the other
+// controls'.
+constexpr const char* kDisplayFace = "Arial";
+constexpr const char* kControlFace = "System";
+
+// Where a design face is missing, a face of its kind stands in, not whatever face the system
+// falls back on, which may be any it has (a mathematics face with odd heights, say): for the
+// display's a face of Arial's widths, then the platform's sans; for the controls' the
+// platform's sans.
+void SubstituteMissingFaces() {
+  const QString platformSans = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+  QFont::insertSubstitutions(kDisplayFace, {"Liberation Sans", "Arimo", platformSans});
+  QFont::insertSubstitution(kControlFace, platformSans);
+}
+
 QFont DesignFont(const QString& family, int pixelHeight) {
   QFont font(family);
   font.setPixelSize(pixelHeight);
@@ -32,9 +48,10 @@ QFont DesignFont(const QString& family, int pixelHeight) {
 void TForm1::BuildDesign() {
   setWindowTitle("TEST VORTAN/PIKTOR/RS232");
   setWindowIcon(PanelIcon());
+  SubstituteMissingFaces();
   move(200, 111);
   resize(522, 512);
-  setFont(DesignFont("System", 11));
+  setFont(DesignFont(kControlFace, 11));
 
   for (int d = 0; d < 10; ++d) {
     const QString digit = QString::number(d);
@@ -52,7 +69,10 @@ void TForm1::BuildDesign() {
 
   PortyRG = new ui::TRadioGroup(this);
   PortyRG->setObjectName("PortyRG");
-  PortyRG->setGeometry(424, 104, 81, 161);
+  // Two pixels below the dial, whose last row it shared as designed: the dial paints its
+  // whole square, so the group's top border was hidden, and at scales between 1 and 2 a row
+  // of device pixels apart still touches it.
+  PortyRG->setGeometry(424, 106, 81, 161);
   PortyRG->SetItems({"COM1", "COM2", "COM3", "COM4"});
   PortyRG->OnClick = [this](QObject* sender) { PortyRGClick(sender); };
 
@@ -61,7 +81,7 @@ void TForm1::BuildDesign() {
   FrekvL->setTextFormat(Qt::PlainText);
   FrekvL->setGeometry(16, 16, 385, 62);
   FrekvL->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  FrekvL->setFont(DesignFont("Arial", 53));
+  FrekvL->setFont(DesignFont(kDisplayFace, 53));
   FrekvL->setAutoFillBackground(true);
   QPalette display = FrekvL->palette();
   display.setColor(QPalette::Window, Qt::black);
@@ -72,7 +92,7 @@ void TForm1::BuildDesign() {
   VelkorL = new QLabel(this);
   VelkorL->setObjectName("VelkorL");
   VelkorL->setTextFormat(Qt::PlainText);
-  QFont link = DesignFont("System", 11);
+  QFont link = DesignFont(kControlFace, 11);
   link.setUnderline(true);
   VelkorL->setFont(link);
   QPalette linkColours = VelkorL->palette();
