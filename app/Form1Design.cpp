@@ -69,9 +69,9 @@ void TForm1::BuildDesign() {
 
   PortyRG = new ui::TRadioGroup(this);
   PortyRG->setObjectName("PortyRG");
-  // Two pixels below the dial, whose last row it shared as designed: the dial paints its
-  // whole square, so the group's top border was hidden, and at scales between 1 and 2 a row
-  // of device pixels apart still touches it.
+  // A row clear of the dial, which paints its whole square: on the dial's last row, as first
+  // designed, the group's top border was hidden, and right below it the two would still share
+  // a row of device pixels at scales between 1 and 2.
   PortyRG->setGeometry(424, 106, 81, 161);
   PortyRG->SetItems({"COM1", "COM2", "COM3", "COM4"});
   PortyRG->OnClick = [this](QObject* sender) { PortyRGClick(sender); };
