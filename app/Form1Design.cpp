@@ -26,14 +26,15 @@ constexpr std::array<const char*, 10> kFirstBankCaptions = {
 constexpr const char* kDisplayFace = "Arial";
 constexpr const char* kControlFace = "System";
 
-// Where a design face is missing, a face of its kind stands in, not whatever face the system
-// falls back on, which may be any it has (a mathematics face with odd heights, say): for the
-// display's a face of Arial's widths, then the platform's sans; for the controls' the
-// platform's sans.
+// Where a design face is missing, a sans face of Arial's widths stands in, then the platform's
+// sans, not whatever face the system falls back on, which may be any it has (a mathematics
+// face with odd heights, say). The platform's sans comes last: under wine it may be missing
+// itself.
 void SubstituteMissingFaces() {
-  const QString platformSans = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-  QFont::insertSubstitutions(kDisplayFace, {"Liberation Sans", "Arimo", platformSans});
-  QFont::insertSubstitution(kControlFace, platformSans);
+  const QStringList standIns = {"Liberation Sans", "Arimo",
+                                QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()};
+  QFont::insertSubstitutions(kDisplayFace, standIns);
+  QFont::insertSubstitutions(kControlFace, standIns);
 }
 
 QFont DesignFont(const QString& family, int pixelHeight) {

@@ -1,6 +1,5 @@
 // One bank or two, decided by the channel-label file beside the program.
 #include <QApplication>
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
 #include <QPainter>
@@ -167,24 +166,17 @@ TEST_F(PanelTest, TheDisplayShowsTheWidestFrequencyWholeInAnyFont) {
   }
 }
 
-// Where a design face is missing, a face of its kind stands in, never whatever face the system
-// falls back on: for the display's Arial a face of its widths, for the other controls' the
-// platform's sans; and the design's bold is kept everywhere.
-TEST_F(PanelTest, FacesOfTheirKindStandInForMissingDesignFaces) {
+// Where a design face is missing, a sans face of Arial's widths stands in, never whatever face
+// the system falls back on; and the design's bold is kept everywhere.
+TEST_F(PanelTest, SansFacesOfArialsWidthsStandInForMissingDesignFaces) {
   TForm1& panel = Start();
-  const QFontInfo display(panel.FrekvL->font());
-  EXPECT_TRUE(QStringList({"Arial", "Liberation Sans", "Arimo"}).contains(display.family()))
-      << display.family().toStdString();
-  const QString platformSans =
-      QFontInfo(QFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family())).family();
-  for (QWidget* control : std::initializer_list<QWidget*>{panel.FBt[0], panel.VelkorL}) {
-    const QFontInfo shown(control->font());
-    EXPECT_TRUE(shown.family() == "System" || shown.family() == platformSans)
-        << control->objectName().toStdString() << ": " << shown.family().toStdString();
-  }
+  const QStringList designOrStandIn = {"Arial", "System", "Liberation Sans", "Arimo"};
   for (QWidget* control :
-       std::initializer_list<QWidget*>{panel.FBt[0], panel.VelkorL, panel.FrekvL}) {
-    EXPECT_TRUE(QFontInfo(control->font()).bold()) << control->objectName().toStdString();
+       std::initializer_list<QWidget*>{panel.FrekvL, panel.FBt[0], panel.VelkorL}) {
+    const QFontInfo shown(control->font());
+    EXPECT_TRUE(designOrStandIn.contains(shown.family()))
+        << control->objectName().toStdString() << ": " << shown.family().toStdString();
+    EXPECT_TRUE(shown.bold()) << control->objectName().toStdString();
   }
 }
 
