@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -106,7 +107,7 @@ class TForm1 : public QWidget, public remote::TChannelControl {
   void AttachDial();
 
   bool ChooseLayout();
-  void LabelSecondBank(const QString& labelFile);
+  void LabelSecondBank(const std::filesystem::path& labelFile);
   void ShowOneBank();
   void RestoreSettings(bool secondBank);
   void ReadBounds(platform::TSettingsStore& store, bool secondBank, TWindowBounds& bounds) const;

@@ -1,4 +1,5 @@
 // The window as designed: what it and its controls hold before start-up runs.
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPushButton>
 
@@ -15,6 +16,22 @@
 
 namespace {
 
+// The design's faces, Windows' own: the display's, in which it was laid out, and the other
+// controls'.
+constexpr const char* kDisplayFace = "Arial";
+constexpr const char* kControlFace = "System";
+
+// Where a design face is missing, a sans face of Arial's widths stands in, then the platform's
+// sans, not whatever face the system falls back on, which may be any it has (a mathematics
+// face with odd heights, say). The platform's sans comes last: under wine it may be missing
+// itself.
+void SubstituteMissingFaces() {
+  const QStringList standIns = {"Liberation Sans", "Arimo",
+                                QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()};
+  QFont::insertSubstitutions(kDisplayFace, standIns);
+  QFont::insertSubstitutions(kControlFace, standIns);
+}
+
 QFont DesignFont(const QString& family, int pixelHeight) {
   QFont font(family);
   font.setPixelSize(pixelHeight);
@@ -27,9 +44,10 @@ QFont DesignFont(const QString& family, int pixelHeight) {
 void TForm1::BuildDesign() {
   setWindowTitle("TEST VORTAN/PIKTOR/RS232");
   setWindowIcon(PanelIcon());
+  SubstituteMissingFaces();
   move(200, 111);
   resize(522, 512);
-  setFont(DesignFont("System", 11));
+  setFont(DesignFont(kControlFace, 11));
 
   for (int d = 0; d < 10; ++d) {
     const QString digit = QString::number(d);
@@ -47,7 +65,10 @@ void TForm1::BuildDesign() {
 
   PortyRG = new ui::TRadioGroup(this);
   PortyRG->setObjectName("PortyRG");
-  PortyRG->setGeometry(424, 104, 81, 161);
+  // A row clear of the dial, which paints its whole square: on the dial's last row, as first
+  // designed, the group's top border was hidden, and right below it the two would still share
+  // a row of device pixels at scales between 1 and 2.
+  PortyRG->setGeometry(424, 106, 81, 161);
   // The group has no title on screen; assistive technology names it as a user would.
   PortyRG->setAccessibleName("Port");
   PortyRG->SetItems({"COM1", "COM2", "COM3", "COM4"});
@@ -58,7 +79,7 @@ void TForm1::BuildDesign() {
   FrekvL->setTextFormat(Qt::PlainText);
   FrekvL->setGeometry(16, 16, 385, 62);
   FrekvL->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  FrekvL->setFont(DesignFont("Arial", 53));
+  FrekvL->setFont(DesignFont(kDisplayFace, 53));
   FrekvL->setAutoFillBackground(true);
   QPalette display = FrekvL->palette();
   display.setColor(QPalette::Window, Qt::black);
@@ -69,7 +90,7 @@ void TForm1::BuildDesign() {
   VelkorL = new QLabel(this);
   VelkorL->setObjectName("VelkorL");
   VelkorL->setTextFormat(Qt::PlainText);
-  QFont link = DesignFont("System", 11);
+  QFont link = DesignFont(kControlFace, 11);
   link.setUnderline(true);
   VelkorL->setFont(link);
   QPalette linkColours = VelkorL->palette();

@@ -1,6 +1,5 @@
 // Start-up step 1: two banks when the channel-label file is found, one bank in a narrower
 // arrangement otherwise.
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <filesystem>
@@ -26,14 +25,15 @@ bool IsLabelFile(const std::filesystem::path& path) {
 }
 
 // The first channel-label file found: beside the program, then in the platform's folders for
-// it; an empty text when there is none.
-QString FindLabelFile(const QString& programPath) {
+// it; an empty path when there is none. Paths stay wide from the program's name on: a
+// folder's name may have letters that no 8-bit code page has.
+std::filesystem::path FindLabelFile(const QString& programPath) {
   const std::filesystem::path name = "Orvento.dat";
   std::vector<std::filesystem::path> places = {
       std::filesystem::path(programPath.toStdU16String()).parent_path() / name};
   for (const auto& folder : LabelFileFolders()) places.push_back(folder / name);
   for (const auto& place : places) {
-    if (IsLabelFile(place)) return QString::fromStdU16String(place.u16string());
+    if (IsLabelFile(place)) return place;
   }
   return {};
 }
@@ -41,8 +41,8 @@ QString FindLabelFile(const QString& programPath) {
 }  // namespace
 
 bool TForm1::ChooseLayout() {
-  const QString labelFile = FindLabelFile(programPath_);
-  const bool secondBank = !labelFile.isEmpty();
+  const std::filesystem::path labelFile = FindLabelFile(programPath_);
+  const bool secondBank = !labelFile.empty();
   if (secondBank) {
     LabelSecondBank(labelFile);
   } else {
@@ -51,8 +51,8 @@ bool TForm1::ChooseLayout() {
   return secondBank;
 }
 
-void TForm1::LabelSecondBank(const QString& labelFile) {
-  const platform::TIniFile labels(QFile::encodeName(labelFile).toStdString());
+void TForm1::LabelSecondBank(const std::filesystem::path& labelFile) {
+  const platform::TIniFile labels(labelFile);
   for (QObject* child : children()) {
     const QString name = child->objectName();
     auto* button = qobject_cast<QPushButton*>(child);

@@ -23,7 +23,7 @@ void TForm1::StartRemoteControl() {
   const auto address = remote::ParseListenAddress(store->ReadString(kRemoteSection, "Listen", ""));
   if (!address) return;
   const std::int32_t toleranceHz =
-      std::max(0, store->ReadInteger(kRemoteSection, "Tolerance", kDefaultToleranceHz));
+      std::max(0, store->ReadTextOrNumber(kRemoteSection, "Tolerance", kDefaultToleranceHz));
   auto server = std::make_unique<remote::TServer>(*this, toleranceHz);
   server->Listen(*address);
   RemoteServer = std::move(server);

@@ -149,7 +149,7 @@ std::optional<std::string_view> ReadProfileValue(const TIniText& text, std::stri
   return TrimBlanks(entry->Value).substr(0, kIniMaxValueLength);
 }
 
-TIniFile::TIniFile(std::string path) : path_(std::move(path)) {}
+TIniFile::TIniFile(std::filesystem::path path) : path_(std::move(path)) {}
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const {

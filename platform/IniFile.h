@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,13 +64,15 @@ std::optional<std::string_view> ReadProfileValue(const TIniText& text, std::stri
 // section or key gives the default.
 class TIniFile {
  public:
-  explicit TIniFile(std::string path);  // no file access here
+  // The path as the system names files: a path made from 8-bit text would lose the letters
+  // of a folder name that the Windows code page has none for.
+  explicit TIniFile(std::filesystem::path path);  // no file access here
 
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view defaultValue) const;
 
  private:
-  std::string path_;
+  std::filesystem::path path_;
 };
 
 }  // namespace platform

@@ -32,6 +32,12 @@ class TSettingsStore {
 
   virtual int32_t ReadInteger(std::string_view subkey, std::string_view name,
                               int32_t defaultValue) = 0;
+  // An integer of the program's own settings, which a user may store by hand either way: as
+  // text, read as ReadInteger reads it, or, where the store holds numbers, as a 32-bit number
+  // (a number beyond int32_t's range is no integer here either). Any other kind of value is
+  // wrong as it is for ReadInteger.
+  virtual int32_t ReadTextOrNumber(std::string_view subkey, std::string_view name,
+                                   int32_t defaultValue) = 0;
   virtual std::string ReadString(std::string_view subkey, std::string_view name,
                                  std::string_view defaultValue) = 0;
   virtual void WriteInteger(std::string_view subkey, std::string_view name, int32_t value) = 0;

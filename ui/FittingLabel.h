@@ -5,8 +5,8 @@
 
 namespace ui {
 
-// A one-line label that never cuts its text: a text that would not fit the label in its own
-// font is drawn in a smaller size of that font, the largest that fits. The label's font stays
+// A one-line label that never cuts its text: a text whose ink would not fit the label in its
+// own font is drawn in a smaller size of that font, the largest that fits. The label's font stays
 // as set; only the drawing shrinks.
 class TFittingLabel : public QLabel {
   Q_OBJECT

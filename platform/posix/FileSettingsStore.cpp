@@ -213,6 +213,12 @@ class TFileSettingsStore final : public TSettingsStore {
     return entry ? ParseInt32(entry->Value).value_or(defaultValue) : defaultValue;
   }
 
+  // A settings file holds nothing but text.
+  int32_t ReadTextOrNumber(std::string_view subkey, std::string_view name,
+                           int32_t defaultValue) override {
+    return ReadInteger(subkey, name, defaultValue);
+  }
+
   std::string ReadString(std::string_view subkey, std::string_view name,
                          std::string_view defaultValue) override {
     return TIniFile(file_).ReadString(subkey, name, defaultValue);

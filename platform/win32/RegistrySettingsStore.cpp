@@ -1,5 +1,5 @@
 // The settings store on Windows: the program's key under HKEY_CURRENT_USER, a subkey per
-// section, values as REG_SZ text.
+// section, values as REG_SZ text; the program's own integers may also be REG_DWORD numbers.
 #include <windows.h>
 
 #include <algorithm>
@@ -81,8 +81,26 @@ std::string TextOf(const std::vector<BYTE>& data) {
   return Narrow(text.substr(0, text.find(L'\0')));
 }
 
-bool IsText(DWORD type) {
-  return type == REG_SZ || type == REG_EXPAND_SZ;
+// The text of a value; data of any type but text is an error, whatever the caller expects in
+// it.
+std::string TextOfValue(const TValue& value, std::string_view name) {
+  if (value.Type != REG_SZ && value.Type != REG_EXPAND_SZ) {
+    throw ERegistryException("Invalid data type for '" + std::string(name) + "'");
+  }
+  return TextOf(value.Data);
+}
+
+std::optional<int32_t> IntegerOfText(const TValue& value, std::string_view name) {
+  return ParseInt32(TextOfValue(value, name));
+}
+
+// A REG_DWORD's number when it is one of int32_t's; data of another size is no number.
+std::optional<int32_t> IntegerOfNumber(const TValue& value) {
+  DWORD number = 0;
+  if (value.Data.size() != sizeof number) return std::nullopt;
+  std::copy_n(value.Data.data(), sizeof number, reinterpret_cast<BYTE*>(&number));
+  if (number > static_cast<DWORD>(INT32_MAX)) return std::nullopt;
+  return static_cast<int32_t>(number);
 }
 
 class TRegistrySettingsStore final : public TSettingsStore {
@@ -92,13 +110,23 @@ class TRegistrySettingsStore final : public TSettingsStore {
 
   int32_t ReadInteger(std::string_view subkey, std::string_view name,
                       int32_t defaultValue) override {
-    const std::optional<std::string> text = ReadText(subkey, name);
-    return text ? ParseInt32(*text).value_or(defaultValue) : defaultValue;
+    const std::optional<TValue> value = Query(subkey, name);
+    return value ? IntegerOfText(*value, name).value_or(defaultValue) : defaultValue;
+  }
+
+  int32_t ReadTextOrNumber(std::string_view subkey, std::string_view name,
+                           int32_t defaultValue) override {
+    const std::optional<TValue> value = Query(subkey, name);
+    if (!value) return defaultValue;
+    const std::optional<int32_t> integer =
+        value->Type == REG_DWORD ? IntegerOfNumber(*value) : IntegerOfText(*value, name);
+    return integer.value_or(defaultValue);
   }
 
   std::string ReadString(std::string_view subkey, std::string_view name,
                          std::string_view defaultValue) override {
-    return ReadText(subkey, name).value_or(std::string(defaultValue));
+    const std::optional<TValue> value = Query(subkey, name);
+    return value ? TextOfValue(*value, name) : std::string(defaultValue);
   }
 
   void WriteInteger(std::string_view subkey, std::string_view name, int32_t value) override {
@@ -118,18 +146,15 @@ class TRegistrySettingsStore final : public TSettingsStore {
   }
 
  private:
-  // The value's text; nothing when the subkey or the value is missing or the value has no
-  // data. Data of any type but text is an error, whatever the caller expects in it.
-  std::optional<std::string> ReadText(std::string_view subkey, std::string_view name) const {
+  // The value with its data; nothing when the subkey or the value is missing or the value has
+  // no data.
+  std::optional<TValue> Query(std::string_view subkey, std::string_view name) const {
     if (!programKey_) return std::nullopt;
     const TRegKey section = OpenKey(programKey_.Get(), subkey, KEY_QUERY_VALUE);
     if (!section) return std::nullopt;
-    const std::optional<TValue> value = QueryValue(section.Get(), Widen(name));
+    std::optional<TValue> value = QueryValue(section.Get(), Widen(name));
     if (!value || value->Data.empty()) return std::nullopt;
-    if (!IsText(value->Type)) {
-      throw ERegistryException("Invalid data type for '" + std::string(name) + "'");
-    }
-    return TextOf(value->Data);
+    return value;
   }
 
   std::string key_;

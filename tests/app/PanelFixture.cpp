@@ -46,7 +46,11 @@ void PanelTest::PutLabelFile(const std::string& content) {
 }
 
 TForm1& PanelTest::Start() {
-  form = std::make_unique<TForm1>(QString::fromStdString(programDir + "/Orvento"));
+  return StartIn(programFolder_.Path());
+}
+
+TForm1& PanelTest::StartIn(const std::filesystem::path& folder) {
+  form = std::make_unique<TForm1>(QString::fromStdU16String((folder / "Orvento").u16string()));
   form->show();
   return *form;
 }

@@ -4,6 +4,7 @@
 
 #include <QPushButton>
 #include <QTest>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -37,6 +38,8 @@ class PanelTest : public ::testing::Test {
   void PreventSaving() { settings_.PreventSaving(); }
 
   TForm1& Start();
+  // Starts the program as if it lay in that folder instead of the test's own.
+  TForm1& StartIn(const std::filesystem::path& folder);
   void Stop() { form.reset(); }
 
   void Click(QWidget* control) { QTest::mouseClick(control, Qt::LeftButton); }

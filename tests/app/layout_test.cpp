@@ -1,8 +1,13 @@
 // One bank or two, decided by the channel-label file beside the program.
+#include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionGroupBox>
 #include <filesystem>
+#include <fstream>
 
 #include "knob/Knob.h"
 #include "tests/app/PanelFixture.h"
@@ -68,7 +73,7 @@ TEST_F(PanelTest, TheLabelFileLabelsTheSecondBank) {
   EXPECT_EQ(HiddenControls(panel), std::vector<std::string>{});
   EXPECT_EQ(panel.Knob1->Max(), 19);
   EXPECT_EQ(panel.VelkorL->x(), (522 - panel.VelkorL->width()) / 2);
-  EXPECT_EQ(panel.PortyRG->geometry(), QRect(424, 104, 81, 161));
+  EXPECT_EQ(panel.PortyRG->geometry(), QRect(424, 106, 81, 161));
 
   ASSERT_EQ(receiver.Read(2), "F3");
   Click(panel.MBt[1]);
@@ -77,6 +82,23 @@ TEST_F(PanelTest, TheLabelFileLabelsTheSecondBank) {
   Click(panel.MBt[5]);
   EXPECT_EQ(receiver.Read(4), "M5M5");
   EXPECT_EQ(panel.FrekvL->text(), "137,9125 MHz");
+}
+
+// The program may be unpacked into a folder named in any script: the label file beside it is
+// found and read all the same.
+TEST_F(PanelTest, TheLabelFileIsReadInAFolderNamedInAnyScript) {
+  for (const char8_t* name :
+       {u8"Sta\u017Een\u00E9", u8"\u0417\u0430\u0433\u0440\u0443\u0437\u043A\u0438",
+        u8"\u4E0B\u8F7D", u8"two words"}) {
+    const std::filesystem::path folder = std::filesystem::path(programDir) / name;
+    SCOPED_TRACE(QString::fromStdU16String(folder.u16string()).toStdString());
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Orvento.dat", std::ios::binary) << "[frekvence]\nm1=137,10\n";
+    TForm1& panel = StartIn(folder);
+    EXPECT_TRUE(panel.MBt[1]->isVisibleTo(&panel)) << "two banks";
+    EXPECT_EQ(panel.MBt[1]->text(), "M1 - 137,10 MHz");
+    Stop();
+  }
 }
 
 // The columns of an image that hold anything but the background colour, first to last.
@@ -144,6 +166,69 @@ TEST_F(PanelTest, TheDisplayShowsTheWidestFrequencyWholeInAnyFont) {
   }
 }
 
+// Where a design face is missing, a sans face of Arial's widths stands in, never whatever face
+// the system falls back on; and the design's bold is kept everywhere.
+TEST_F(PanelTest, SansFacesOfArialsWidthsStandInForMissingDesignFaces) {
+  TForm1& panel = Start();
+  const QStringList designOrStandIn = {"Arial", "System", "Liberation Sans", "Arimo"};
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{panel.FrekvL, panel.FBt[0], panel.VelkorL}) {
+    const QFontInfo shown(control->font());
+    EXPECT_TRUE(designOrStandIn.contains(shown.family()))
+        << control->objectName().toStdString() << ": " << shown.family().toStdString();
+    EXPECT_TRUE(shown.bold()) << control->objectName().toStdString();
+  }
+}
+
+// The rows of an image that hold anything but the background colour, first to last.
+std::pair<int, int> InkRows(const QImage& image, QRgb background) {
+  return InkColumns(image.transformed(QTransform().rotate(90)), background);
+}
+
+// The size of a text's ink when drawn in `font` with nothing in the way, from a baseline on
+// whole pixels as the display's.
+QSize InkSize(const QString& text, const QFont& font) {
+  const int room = QFontMetrics(font).horizontalAdvance(text) + 400;
+  QImage image(room, room, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  QPainter painter(&image);
+  painter.setFont(font);
+  painter.setPen(Qt::yellow);
+  painter.drawText(QPoint(200, room / 2), text);
+  painter.end();
+  const auto [left, right] = InkColumns(image, qRgb(0, 0, 0));
+  const auto [top, bottom] = InkRows(image, qRgb(0, 0, 0));
+  return QSize(right - left + 1, bottom - top + 1);
+}
+
+// Accented capitals rise above the cap height, stacked marks above any face's ascent, and
+// descenders go below the baseline: the display shows every label's ink whole.
+TEST_F(PanelTest, TheDisplayShowsEveryLabelsInkWhole) {
+  const char* labels[] = {
+      "\xC5\xBD\xC3\x81\xC3\x89 137,5",          // accented capitals
+      "\xC5\xBD\xCC\x8C\xCC\x8C\xCC\x8C 137,5",  // a caron stacked thrice above them
+      "Qjgy\xC5\xBD\xCC\xA7\xCC\xA7\xCC\xA7",    // cedillas stacked below a descender
+      "\xC5\xBD\xC5\xBD\xC5\xBD\xC5\xBD\xC5\xBD\xC5\xBD\xC5\xBD\xC5\xBD\xC5\xBD\xC5\xBD",  // too
+                                                                                           // wide
+  };
+  for (const char* label : labels) {
+    SCOPED_TRACE(label);
+    PutLabelFile(std::string("[frekvence]\nm1=") + label + "\n");
+    TForm1& panel = Start();
+    auto* display = qobject_cast<ui::TFittingLabel*>(panel.FrekvL);
+    ASSERT_NE(display, nullptr);
+    Click(panel.MBt[1]);
+    ASSERT_EQ(display->text(), QString::fromUtf8(label) + " MHz");
+    const QImage shown = display->grab().toImage();
+    const auto [left, right] = InkColumns(shown, qRgb(0, 0, 0));
+    const auto [top, bottom] = InkRows(shown, qRgb(0, 0, 0));
+    const QSize ink = InkSize(display->text(), display->ShownFont());
+    EXPECT_EQ(bottom - top + 1, ink.height()) << "the whole height is drawn";
+    EXPECT_EQ(right - left + 1, ink.width()) << "the whole width is drawn";
+    Stop();
+  }
+}
+
 TEST_F(PanelTest, WithTwoBanksTheLinkIsCentredOnTheDesignedWidthNotTheRestoredOne) {
   PutLabelFile("[frekvence]\n");
   StoreFormular("Width=600\n");
@@ -188,6 +273,108 @@ TEST_F(PanelTest, UnusableLabelFilesStillOfferTheSecondBankWithEmptyLabels) {
     EXPECT_TRUE(panel.MBt[0]->isVisibleTo(&panel));
     EXPECT_EQ(panel.Knob1->Max(), 19);
     Stop();
+  }
+}
+
+// The window drawn at a scale, as a screen of that device-pixel ratio shows it.
+QImage Rendered(QWidget& window, qreal scale) {
+  QImage image(QSize(qCeil(window.width() * scale), qCeil(window.height() * scale)),
+               QImage::Format_RGB32);
+  image.setDevicePixelRatio(scale);
+  window.render(&image);
+  return image;
+}
+
+// The device pixels a control covers at a scale: those its logical rectangle touches.
+QRect DeviceRect(const QRect& rect, qreal scale) {
+  const int left = qFloor(rect.x() * scale);
+  const int top = qFloor(rect.y() * scale);
+  return QRect(QPoint(left, top), QPoint(qCeil((rect.x() + rect.width()) * scale) - 1,
+                                         qCeil((rect.y() + rect.height()) * scale) - 1));
+}
+
+// How many pixels of two images of one size differ.
+int DifferingPixels(const QImage& a, const QImage& b) {
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+  }
+  return differing;
+}
+
+// Where the port group's items may lie: inside its frame, below its title.
+QRect GroupContents(const ui::TRadioGroup& group) {
+  QStyleOptionGroupBox option;
+  option.initFrom(&group);
+  option.text = group.title();
+  option.lineWidth = 1;
+  option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+  return group.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents,
+                                       &group);
+}
+
+// A style for the length of a test; the application's own is put back after it.
+class TScopedStyle {
+ public:
+  explicit TScopedStyle(const QString& name) : saved_(QApplication::style()->name()) {
+    QApplication::setStyle(name);
+  }
+  ~TScopedStyle() { QApplication::setStyle(saved_); }
+
+ private:
+  const QString saved_;
+};
+
+// No control lies over another, so none hides part of another: their rectangles (the port
+// group's with its frame and title) are apart, also in device pixels at scales 1 to 2, the
+// group's items lie within its frame, and the window shows the group as it draws itself.
+TEST_F(PanelTest, NoControlCoversAnotherInEitherLayoutStyleOrScale) {
+  for (const QString& style : QStyleFactory::keys()) {
+    const TScopedStyle scopedStyle(style);
+    for (const bool secondBank : {false, true}) {
+      SCOPED_TRACE(style.toStdString() + (secondBank ? ", two banks" : ", one bank"));
+      std::filesystem::remove(programDir + "/Orvento.dat");
+      if (secondBank) PutLabelFile("[frekvence]\nm1=137,10\n");
+      TForm1& panel = Start();
+      std::vector<QWidget*> controls;
+      for (auto* control : panel.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (control->isVisibleTo(&panel)) controls.push_back(control);
+      }
+      for (std::size_t i = 0; i < controls.size(); ++i) {
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+          EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+              << controls[i]->objectName().toStdString() << " and "
+              << controls[j]->objectName().toStdString();
+        }
+      }
+      const QRect inside = GroupContents(*panel.PortyRG);
+      for (auto* item : panel.PortyRG->findChildren<QWidget*>()) {
+        EXPECT_TRUE(inside.contains(item->geometry())) << item->objectName().toStdString();
+      }
+
+      for (const qreal scale : {1.0, 1.25, 1.5, 1.75, 2.0}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+          for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            EXPECT_FALSE(DeviceRect(controls[i]->geometry(), scale)
+                             .intersects(DeviceRect(controls[j]->geometry(), scale)))
+                << controls[i]->objectName().toStdString() << " and "
+                << controls[j]->objectName().toStdString() << " share device pixels";
+          }
+        }
+      }
+      // The group's frame and items as the window shows them are those of the group drawn alone.
+      for (const qreal scale : {1.0, 2.0}) {
+        const QImage window = Rendered(panel, scale);
+        const QRect area = DeviceRect(panel.PortyRG->geometry(), scale);
+        QImage alone(area.size(), QImage::Format_RGB32);
+        alone.setDevicePixelRatio(scale);
+        alone.fill(panel.palette().color(QPalette::Window));
+        panel.PortyRG->render(&alone);
+        EXPECT_EQ(DifferingPixels(window.copy(area), alone), 0) << "scale " << scale;
+      }
+      Stop();
+    }
   }
 }
 

@@ -126,6 +126,42 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"NoDataOfAnotherType", {REG_DWORD, {}}, kDefault}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// The program's own integers may be numbers as well as text; every other kind of data is still
+// an error, and the integers whose form is fixed as text still take no numbers.
+TEST_F(RegistrySettingsStoreTest, OwnIntegersMayBeStoredAsNumbers) {
+  const auto dword = [](DWORD number) {
+    return Bytes(std::string(reinterpret_cast<const char*>(&number), sizeof number));
+  };
+  const struct {
+    const char* name;
+    TValue stored;
+    int32_t expected;
+  } cases[] = {
+      {"number", {REG_DWORD, dword(50000)}, 50000},
+      {"zero", {REG_DWORD, dword(0)}, 0},
+      {"largest", {REG_DWORD, dword(INT32_MAX)}, INT32_MAX},
+      {"beyond int32", {REG_DWORD, dword(0x80000000u)}, kDefault},
+      {"all bits set", {REG_DWORD, dword(0xFFFFFFFFu)}, kDefault},
+      {"short data", {REG_DWORD, Bytes("42")}, kDefault},
+      {"text", {REG_SZ, Text(L"42")}, 42},
+      {"text, no number", {REG_SZ, Text(L"wide")}, kDefault},
+  };
+  const auto store = platform::OpenSettingsStore(kKey);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    registry_.Put("Remote", "Tolerance", c.stored);
+    EXPECT_EQ(store->ReadTextOrNumber("Remote", "Tolerance", kDefault), c.expected);
+  }
+  registry_.Put("Remote", "Tolerance", {REG_QWORD, Bytes(std::string(8, '\0'))});
+  EXPECT_EQ(MessageOf<platform::ERegistryException>(
+                [&] { store->ReadTextOrNumber("Remote", "Tolerance", kDefault); }),
+            "Invalid data type for 'Tolerance'");
+  registry_.Put("Formular", "Top", {REG_DWORD, dword(40)});
+  EXPECT_EQ(MessageOf<platform::ERegistryException>(
+                [&] { store->ReadInteger("Formular", "Top", kDefault); }),
+            "Invalid data type for 'Top'");
+}
+
 TEST_F(RegistrySettingsStoreTest, MissingValueOrSubkeyGivesTheDefault) {
   const auto store = platform::OpenSettingsStore(kKey);
   EXPECT_EQ(store->ReadInteger("Formular", "Top", kDefault), kDefault);
