@@ -84,7 +84,7 @@ TEST_F(LineLossTest, TheLossIsToldOnceOnTheMainThreadAndTheDeviceIsLetGoAtOnce) 
     ASSERT_EQ(DescriptorsOn(line), 2) << "the pair's own end and the port's";
 
     line.CloseMaster();
-    ASSERT_TRUE(ServeUntil([&] { return port_.LineLost(); }));
+    ASSERT_TRUE(RunRequestsUntil([&] { return port_.LineLost(); }));
     EXPECT_THAT(log_, ElementsAre("lost"));
     EXPECT_EQ(DescriptorsOn(line), 1) << "the port holds the device no more";
     EXPECT_TRUE(port_.Connected()) << "until its user closes it";
@@ -106,7 +106,7 @@ TEST_F(LineLossTest, AWriteThatMeetsTheHangUpFailsAndTheLossIsStillTold) {
   port_.Open();
   pty_.CloseMaster();
   EXPECT_EQ(MessageOf<EComIO>([&] { port_.WriteStr("F4", false); }), "Operation failed: 5");
-  ASSERT_TRUE(ServeUntil([&] { return port_.LineLost(); }));
+  ASSERT_TRUE(RunRequestsUntil([&] { return port_.LineLost(); }));
   EXPECT_THAT(log_, ElementsAre("lost"));
   EXPECT_EQ(DescriptorsOn(pty_), 1);
 }
@@ -114,7 +114,7 @@ TEST_F(LineLossTest, AWriteThatMeetsTheHangUpFailsAndTheLossIsStillTold) {
 TEST_F(LineLossTest, TheSamePortOpensAgainOnceTheLineIsBack) {
   port_.Open();
   pty_.CloseMaster();
-  ASSERT_TRUE(ServeUntil([&] { return port_.LineLost(); }));
+  ASSERT_TRUE(RunRequestsUntil([&] { return port_.LineLost(); }));
 
   TTestPty back;
   Relink(back);

@@ -42,7 +42,7 @@ TEST(BreakTest, ABreakRunsOnBreakAndTheBytesAfterItArriveWhole) {
   port.Open();
   AskHost(std::string("break ") + kBreakUart.name);
   SendFromFarEnd(kBreakUart.name, after);
-  EXPECT_TRUE(ServeUntil([&] { return breaks > 0 && inQueue == int32_t(after.size()); }));
+  EXPECT_TRUE(RunRequestsUntil([&] { return breaks > 0 && inQueue == int32_t(after.size()); }));
   EXPECT_EQ(breaks, 1);
   EXPECT_EQ(errors, 0);  // a break is no framing, parity or overrun error
   EXPECT_EQ(inQueue, int32_t(after.size()));
