@@ -3,7 +3,7 @@
 
 ORVENTO_WINDOWS_PACKAGES=(
   ninja-build xz-utils wine wine64 g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
-  qt6-base-dev-tools
+  qt6-base-dev-tools nsis
 )
 ORVENTO_WINDOWS_BUILD=build-windows
 ORVENTO_WINDOWS_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/orvento"
@@ -19,33 +19,62 @@ windows_qt_name() {
   printf 'qt-%s-mingw64-static' "$(dpkg-query -W -f='${Version}' qt6-base-dev | sed 's/[+-].*//')"
 }
 
+# The folder of prepared toolchains beside the repository: beside its main checkout when this
+# is a worktree of it, which may lie anywhere.
+windows_toolchains() {
+  local common
+  common="$(git -C "$ORVENTO_ROOT" rev-parse --path-format=absolute --git-common-dir 2>/dev/null)" ||
+    common="$ORVENTO_ROOT/.git"
+  printf '%s/../shared/toolchains' "$(dirname "$common")"
+}
+
 # ensure_windows_qt BUILD: sets ORVENTO_WINDOWS_QT to Qt's prefix in the cache, unpacking the
-# prepared copy beside the repository (../shared/toolchains) or, when BUILD is 1 and there is
-# none, building Qt with build-qt-mingw. Fails when there is no Qt and BUILD is 0.
+# prepared copy beside the repository (windows_toolchains) or, when BUILD is 1 and there is
+# none, building Qt with build-qt-mingw. Leaves ORVENTO_WINDOWS_QT empty when there is no Qt
+# and BUILD is 0; any other failure ends the script. Another checkout may be after the same Qt
+# at this moment: one at a time holds the cache, and Qt takes its final name only when whole.
 ensure_windows_qt() {
-  local build="$1" name
+  local build="$1" name lock
   name="$(windows_qt_name)"
   ORVENTO_WINDOWS_QT="$ORVENTO_WINDOWS_CACHE/$name"
-  [ -f "$ORVENTO_WINDOWS_QT/lib/cmake/Qt6/Qt6Config.cmake" ] && return 0
-  local tarball="$ORVENTO_ROOT/../shared/toolchains/$name.tar.xz"
   mkdir -p "$ORVENTO_WINDOWS_CACHE"
-  if [ ! -f "$tarball" ]; then
-    tarball="$ORVENTO_WINDOWS_CACHE/$name.tar.xz"
-    if [ ! -f "$tarball" ]; then
-      [ "$build" -eq 1 ] || return 1
-      local output="$ORVENTO_WINDOWS_CACHE/qt-build.log"
-      log "building Qt for Windows (about 45 minutes; log: $output)"
-      if ! as_root env ORVENTO_JOBS="$ORVENTO_JOBS" "$ORVENTO_ROOT/scripts/lib/build-qt-mingw" \
-        "$tarball" "$ORVENTO_WINDOWS_CACHE/qt-build" >"$output" 2>&1; then
-        tail -n 50 "$output" >&2
-        log "the build of Qt for Windows failed"
-        exit 1
-      fi
-      rm -rf "$ORVENTO_WINDOWS_CACHE/qt-build"
-    fi
+  exec {lock}>"$ORVENTO_WINDOWS_QT.lock"
+  flock "$lock"
+  if [ ! -f "$ORVENTO_WINDOWS_QT/lib/cmake/Qt6/Qt6Config.cmake" ]; then
+    local tarball
+    tarball="$(windows_toolchains)/$name.tar.xz"
+    [ -f "$tarball" ] || tarball="$ORVENTO_WINDOWS_CACHE/$name.tar.xz"
+    if [ ! -f "$tarball" ] && [ "$build" -eq 1 ]; then build_windows_qt "$tarball"; fi
+    if [ -f "$tarball" ]; then unpack_windows_qt "$tarball"; else ORVENTO_WINDOWS_QT=""; fi
   fi
+  exec {lock}>&-
+}
+
+# build_windows_qt OUT.tar.xz: the recipe needs root for apt, so it runs as root; what it
+# leaves in the user's cache is handed back to the user (the tarball) or removed (its work).
+build_windows_qt() {
+  local tarball="$1" work="$ORVENTO_WINDOWS_CACHE/qt-build"
+  local output="$ORVENTO_WINDOWS_CACHE/qt-build.log"
+  log "building Qt for Windows (about 45 minutes; log: $output)"
+  if ! as_root env ORVENTO_JOBS="$ORVENTO_JOBS" "$ORVENTO_ROOT/scripts/lib/build-qt-mingw" \
+    "$tarball" "$work" >"$output" 2>&1; then
+    tail -n 50 "$output" >&2
+    log "the build of Qt for Windows failed"
+    exit 1
+  fi
+  as_root chown "$(id -u):$(id -g)" "$tarball"
+  as_root rm -rf "$work"
+}
+
+# unpack_windows_qt TARBALL: into a folder of its own, renamed to ORVENTO_WINDOWS_QT when whole.
+unpack_windows_qt() {
+  local tarball="$1" scratch
   log "unpacking $(basename "$tarball") into $ORVENTO_WINDOWS_CACHE"
-  tar -C "$ORVENTO_WINDOWS_CACHE" -xJf "$tarball"
+  scratch="$(mktemp -d "$ORVENTO_WINDOWS_CACHE/unpacking.XXXXXX")"
+  tar -C "$scratch" -xJf "$tarball"
+  rm -rf "$ORVENTO_WINDOWS_QT"
+  mv "$scratch/$(basename "$ORVENTO_WINDOWS_QT")" "$ORVENTO_WINDOWS_QT"
+  rmdir "$scratch"
 }
 
 # boot_wine_prefix: creates or updates the prefix and waits until wine is idle in it.
