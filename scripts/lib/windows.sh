@@ -10,8 +10,9 @@ ORVENTO_WINDOWS_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/orvento"
 # Every wine run of the build happens in the build's own prefix, never in the user's ~/.wine.
 export WINEPREFIX="$ORVENTO_ROOT/$ORVENTO_WINDOWS_BUILD/wineprefix"
 export WINEDEBUG=-all
-# No offers to install wine's .NET and HTML engines: nothing here needs them.
-export WINEDLLOVERRIDES="mscoree=;mshtml="
+# No offers to install wine's .NET and HTML engines: nothing here needs them. No menu entries
+# on the host's desktop for the shortcuts the installer makes.
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 source "$ORVENTO_ROOT/scripts/lib/wine-line"
 
 # Qt for Windows of the host tools' version, the same that build-qt-mingw makes.
@@ -108,21 +109,62 @@ build_host_simulator() {
 }
 
 # The zipped program by itself: unpacked into a fresh folder, run in a fresh wine prefix.
-check_zip_in_fresh_prefix() {
-  local zip scratch
-  zip="$(ls "$ORVENTO_ROOT/$ORVENTO_WINDOWS_BUILD"/*-win64.zip)"
+check_zip_in_fresh_prefix() (
+  local build="$ORVENTO_ROOT/$ORVENTO_WINDOWS_BUILD" zip scratch
+  zip="$(ls "$build"/*-win64.zip)"
   scratch="$(mktemp -d)"
+  trap 'rm -rf "$scratch"' EXIT
   log "$(basename "$zip") in a fresh wine prefix"
-  (
-    cd "$scratch"
-    cmake -E tar xf "$zip"
-    export WINEPREFIX="$scratch/wineprefix"
-    boot_wine_prefix
-    run_panel_under_wine "$scratch/line" "$(echo "$scratch"/*-win64/*.exe)"
-  ) || { rm -rf "$scratch"; log "the zipped program did not run by itself"; return 1; }
-  cp "$scratch/line/screenshot.png" "$ORVENTO_ROOT/$ORVENTO_WINDOWS_BUILD/zip-screenshot.png"
-  rm -rf "$scratch"
+  cd "$scratch"
+  cmake -E tar xf "$zip"
+  export WINEPREFIX="$scratch/wineprefix"
+  boot_wine_prefix
+  run_panel_under_wine "$scratch/line" "$(echo "$scratch"/*-win64/*.exe)" ||
+    { log "the zipped program did not run by itself"; return 1; }
+  cp "$scratch/line/screenshot.png" "$build/zip-screenshot.png"
   log "the zipped program ran in a fresh prefix: $ORVENTO_WINDOWS_BUILD/zip-screenshot.png"
+)
+
+# The installer as a user runs it, in a fresh wine prefix: a silent install and another over it
+# and what they made (package_test's Installed tests), the installed program tuning the receiver simulator, its
+# start-up beside the floor's, a silent uninstall and what it left (the Removed tests).
+check_installer_in_fresh_prefix() (
+  local build="$ORVENTO_ROOT/$ORVENTO_WINDOWS_BUILD" setup scratch folder
+  setup="$(ls "$build"/*-setup.exe)"
+  scratch="$(mktemp -d)"
+  trap 'rm -rf "$scratch"' EXIT
+  log "$(basename "$setup") in a fresh wine prefix"
+  export WINEPREFIX="$scratch/wineprefix"
+  boot_wine_prefix
+  local package_test=(wine "$build/tests/package/package_test.exe")
+  wine "$setup" /S
+  # Again over the installed one, as an upgrade runs: the installed version's uninstaller
+  # first, then the files in place.
+  wine "$setup" /S
+  wineserver -w
+  "${package_test[@]}" --gtest_filter='Installed.*'
+  folder="$(winepath -u "$(wine cmd /c 'echo %LOCALAPPDATA%\Programs\Orvento' | tr -d '\r')")"
+  run_panel_under_wine "$scratch/line" "$folder/Orvento.exe" ||
+    { log "the installed program did not tune the receiver"; return 1; }
+  print_startup_figure "$scratch/startup" "$folder/Orvento.exe"
+  wine "$folder/Uninstall.exe" /S
+  # The uninstaller goes on from a copy of itself in the temporary folder: wait for it.
+  wineserver -w
+  "${package_test[@]}" --gtest_filter='Removed.*'
+  log "the installer installed, ran and removed the program in a fresh prefix"
+)
+
+# print_startup_figure DIR PROGRAM.EXE: the program's start-up beside the floor's
+# (bench/startup), on a virtual display with COM1 on the receiver simulator. A figure, not a
+# test.
+print_startup_figure() {
+  local dir="$1" program="$2" status=0
+  wine_line_start "$dir" COM1 "$ORVENTO_ROOT/build/tools/orvento-receiver-sim" || return 1
+  xvfb-run -a -s "-screen 0 800x640x24" "$ORVENTO_ROOT/scripts/lib/startup-figure" \
+    "$dir/receiver.log" 5 "$program" "$ORVENTO_ROOT/$ORVENTO_WINDOWS_BUILD/startup_floor.exe" ||
+    status=$?
+  wine_line_stop
+  return "$status"
 }
 
 # --demo: the built panel in a demo prefix of its own, so that its settings stay apart from
