@@ -125,9 +125,10 @@ check_zip_in_fresh_prefix() (
   log "the zipped program ran in a fresh prefix: $ORVENTO_WINDOWS_BUILD/zip-screenshot.png"
 )
 
-# The installer as a user runs it, in a fresh wine prefix: a silent install and another over it
-# and what they made (package_test's Installed tests), the installed program tuning the receiver simulator, its
-# start-up beside the floor's, a silent uninstall and what it left (the Removed tests).
+# The installer as a user runs it, in a fresh wine prefix: a silent install and another over
+# it, and what they made (package_test's Installed tests); the installed program tuning the
+# receiver simulator, and its start-up beside the floor's; a silent uninstall, and what it left
+# (the Removed tests).
 check_installer_in_fresh_prefix() (
   local build="$ORVENTO_ROOT/$ORVENTO_WINDOWS_BUILD" setup scratch folder
   setup="$(ls "$build"/*-setup.exe)"
