@@ -8,17 +8,20 @@
 namespace {
 
 void WriteF3ToCom1() {
-  HANDLE port = ::CreateFileW(L"\\\\.\\COM1", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE port = ::CreateFileW(L"\\\\.\\COM1", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
   if (port == INVALID_HANDLE_VALUE) return;
+  // The port's own settings but for the line's, so that the rest stays valid.
   DCB dcb{};
   dcb.DCBlength = sizeof(dcb);
-  dcb.BaudRate = CBR_1200;
-  dcb.ByteSize = 8;
-  dcb.Parity = NOPARITY;
-  dcb.StopBits = ONESTOPBIT;
-  dcb.fBinary = TRUE;
   DWORD written = 0;
-  if (::SetCommState(port, &dcb)) ::WriteFile(port, "F3", 2, &written, nullptr);
+  if (::GetCommState(port, &dcb)) {
+    dcb.BaudRate = CBR_1200;
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    if (::SetCommState(port, &dcb)) ::WriteFile(port, "F3", 2, &written, nullptr);
+  }
   ::CloseHandle(port);
 }
 
