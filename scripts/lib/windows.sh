@@ -108,12 +108,20 @@ build_host_simulator() {
   configure_and_build_target build orvento-receiver-sim -DCMAKE_BUILD_TYPE=RelWithDebInfo
 }
 
+# remove_scratch DIR: removes a scratch folder and the wine prefix in it, once the prefix's
+# wine server, which writes the registry out as it ends, has ended.
+remove_scratch() {
+  WINEPREFIX="$1/wineprefix" wineserver -k 2>/dev/null || true
+  WINEPREFIX="$1/wineprefix" wineserver -w 2>/dev/null || true
+  rm -rf "$1"
+}
+
 # The zipped program by itself: unpacked into a fresh folder, run in a fresh wine prefix.
 check_zip_in_fresh_prefix() (
   local build="$ORVENTO_ROOT/$ORVENTO_WINDOWS_BUILD" zip scratch
   zip="$(ls "$build"/*-win64.zip)"
   scratch="$(mktemp -d)"
-  trap 'rm -rf "$scratch"' EXIT
+  trap 'remove_scratch "$scratch"' EXIT
   log "$(basename "$zip") in a fresh wine prefix"
   cd "$scratch"
   cmake -E tar xf "$zip"
@@ -133,7 +141,7 @@ check_installer_in_fresh_prefix() (
   local build="$ORVENTO_ROOT/$ORVENTO_WINDOWS_BUILD" setup scratch folder
   setup="$(ls "$build"/*-setup.exe)"
   scratch="$(mktemp -d)"
-  trap 'rm -rf "$scratch"' EXIT
+  trap 'remove_scratch "$scratch"' EXIT
   log "$(basename "$setup") in a fresh wine prefix"
   export WINEPREFIX="$scratch/wineprefix"
   boot_wine_prefix
