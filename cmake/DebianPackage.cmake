@@ -26,7 +26,7 @@ set(CPACK_DEBIAN_FILE_NAME Orvento_${PROJECT_VERSION}_${ORVENTO_DEB_ARCHITECTURE
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${ORVENTO_DEB_ARCHITECTURE})
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://orvento.example.org/)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ORVENTO_HOMEPAGE})
 # Libraries come from the binaries; what no binary shows is named here: the font the frequency
 # display asks for ("Arial", which Liberation Sans stands in for metrically), the icon theme
 # the desktop looks the icon up in, and Qt's platform plugins, which Qt loads only at run time.
