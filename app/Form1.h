@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/Channel.h"
 #include "comms/ComPort.h"
 #include "remote/ChannelControl.h"
 #include "ui/Button.h"
@@ -47,7 +48,7 @@ class TForm1 : public QWidget, public remote::TChannelControl {
                   QWidget* parent = nullptr);
   ~TForm1() override;
 
-  // The current channel: 0..9 the first bank ("F"), 10..19 the second ("M").
+  // The current channel's number (TChannel).
   std::int32_t ChannelIndex = 0;
   // The address of the information page, shown in the link label and opened by a click.
   const QString InfoAddress;
@@ -57,13 +58,21 @@ class TForm1 : public QWidget, public remote::TChannelControl {
   comms::TComPort ComPort;
 
   // Handlers: the control whose event it is, or nullptr when called directly.
+  // Start-up, run by the constructor: the layout, the stored settings, the port, channel F3.
   void FormCreate(QObject* Sender);
+  // Shut-down, run by the destructor: the settings stored, the port closed.
   void FormDestroy(QObject* Sender);
+  // A click on any of the twenty channel buttons, FBt and MBt: the caption names the channel.
   void F1BtClick(QObject* Sender);
+  // A click on either of the first bank's step buttons, DownBt ("<<") and UpBt (">>").
   void DownBtClick(QObject* Sender);
+  // A click on either of the second bank's step buttons, MDownBt ("<<") and MUpBt (">>").
   void MDownBtClick(QObject* Sender);
+  // A choice in the port group PortyRG, and start-up's opening of the stored port.
   void PortyRGClick(QObject* Sender);
+  // A click on the information link VelkorL.
   void VelkorLClick(QObject* Sender);
+  // Every position the dial Knob1 is given, by the user or by a click elsewhere.
   void Knob1Change(QObject* Sender);
   // The line of the chosen port went away: the panel looks for it again.
   void ComPortLineLost(comms::TComPort* Sender);
@@ -77,10 +86,10 @@ class TForm1 : public QWidget, public remote::TChannelControl {
   int CurrentChannel() const override { return ChannelIndex; }
   bool ChooseChannel(int channel) override;
 
-  std::array<ui::TButton*, 10> FBt{};
-  std::array<ui::TShape*, 10> FS{};
-  std::array<ui::TButton*, 10> MBt{};
-  std::array<ui::TShape*, 10> MS{};
+  std::array<ui::TButton*, TChannel::kPerBank> FBt{};
+  std::array<ui::TShape*, TChannel::kPerBank> FS{};
+  std::array<ui::TButton*, TChannel::kPerBank> MBt{};
+  std::array<ui::TShape*, TChannel::kPerBank> MS{};
   QPushButton* DownBt = nullptr;
   QPushButton* UpBt = nullptr;
   QPushButton* MDownBt = nullptr;
@@ -114,9 +123,11 @@ class TForm1 : public QWidget, public remote::TChannelControl {
   void PlaceOnScreen(const TWindowBounds& bounds);
   void SaveSettings();
   void StartRemoteControl();
-  ui::TButton* ChannelButton(int channel) const;
   void AttachReconnect();
   void ResendShownChannel();
+  ui::TButton* ChannelButton(TChannel channel) const;
+  ui::TShape* ChannelLamp(TChannel channel) const;
+  void Choose(TChannel channel);
 
   const QString programPath_;
   // Where the window's client area lies in its frame while in its normal state, which a
