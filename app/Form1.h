@@ -57,6 +57,32 @@ class TForm1 : public QWidget, public remote::TChannelControl {
 
   comms::TComPort ComPort;
 
+  // Remote control's view of the channels: the shown banks' frequencies from the captions.
+  remote::TChannelFrequencies ChannelFrequencies() const override;
+  int CurrentChannel() const override { return ChannelIndex; }
+  bool ChooseChannel(int channel) override;
+
+  // The controls, for the tests and benches that work the window as its user does.
+  std::array<ui::TButton*, TChannel::kPerBank> FBt{};
+  std::array<ui::TButton*, TChannel::kPerBank> MBt{};
+  QPushButton* DownBt = nullptr;
+  QPushButton* UpBt = nullptr;
+  QPushButton* MDownBt = nullptr;
+  QPushButton* MUpBt = nullptr;
+  ui::TRadioGroup* PortyRG = nullptr;
+  QLabel* FrekvL = nullptr;
+  QLabel* VelkorL = nullptr;
+  knob::TKnob* Knob1 = nullptr;
+  // Runs only while the chosen port's line is away: one look a second.
+  QTimer* ReconnectTimer = nullptr;
+  // The remote-control server while it listens, else empty.
+  std::unique_ptr<remote::TServer> RemoteServer;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+
+ private:
   // Handlers: the control whose event it is, or nullptr when called directly.
   // Start-up, run by the constructor: the layout, the stored settings, the port, channel F3.
   void FormCreate(QObject* Sender);
@@ -81,33 +107,6 @@ class TForm1 : public QWidget, public remote::TChannelControl {
 
   void SelectChannel();
 
-  // Remote control's view of the channels: the shown banks' frequencies from the captions.
-  remote::TChannelFrequencies ChannelFrequencies() const override;
-  int CurrentChannel() const override { return ChannelIndex; }
-  bool ChooseChannel(int channel) override;
-
-  std::array<ui::TButton*, TChannel::kPerBank> FBt{};
-  std::array<ui::TShape*, TChannel::kPerBank> FS{};
-  std::array<ui::TButton*, TChannel::kPerBank> MBt{};
-  std::array<ui::TShape*, TChannel::kPerBank> MS{};
-  QPushButton* DownBt = nullptr;
-  QPushButton* UpBt = nullptr;
-  QPushButton* MDownBt = nullptr;
-  QPushButton* MUpBt = nullptr;
-  ui::TRadioGroup* PortyRG = nullptr;
-  QLabel* FrekvL = nullptr;
-  QLabel* VelkorL = nullptr;
-  knob::TKnob* Knob1 = nullptr;
-  // Runs only while the chosen port's line is away: one look a second.
-  QTimer* ReconnectTimer = nullptr;
-  // The remote-control server while it listens, else empty.
-  std::unique_ptr<remote::TServer> RemoteServer;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
-
- private:
   void BuildDesign();
   ui::TButton* AddButton(const QString& name, const QRect& bounds, const QString& caption,
                          void (TForm1::*handler)(QObject*));
@@ -129,6 +128,9 @@ class TForm1 : public QWidget, public remote::TChannelControl {
   ui::TShape* ChannelLamp(TChannel channel) const;
   void Choose(TChannel channel);
 
+  // Each channel's lamp, lit for the chosen channel only.
+  std::array<ui::TShape*, TChannel::kPerBank> FS{};
+  std::array<ui::TShape*, TChannel::kPerBank> MS{};
   const QString programPath_;
   // Where the window's client area lies in its frame while in its normal state, which a
   // maximised or full-screen window's frame may not show; empty until known.
