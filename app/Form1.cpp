@@ -55,7 +55,7 @@ void TForm1::FormCreate(QObject*) {
   PortyRGClick(nullptr);
   FrekvL->setText(QString());
   Knob1->OnChange = nullptr;
-  Knob1->SetMax(secondBank ? 19 : 9);
+  Knob1->SetMax((secondBank ? TChannel::kCount : TChannel::kPerBank) - 1);
   AttachDial();
   ChannelIndex = 3;
   SelectChannel();

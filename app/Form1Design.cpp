@@ -109,7 +109,7 @@ void TForm1::BuildDesign() {
   Knob1 = new knob::TKnob(this);
   Knob1->setObjectName("Knob1");
   Knob1->setGeometry(416, 16, 89, 89);
-  Knob1->SetMax(19);
+  Knob1->SetMax(TChannel::kCount - 1);
   Knob1->SetCaption("Knob1");
   // Read out as a user would call it, rather than by its caption.
   Knob1->setAccessibleName("Channel");
