@@ -6,14 +6,12 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
-#include <algorithm>
-#include <iterator>
 
+#include "app/Channel.h"
 #include "app/ChannelCaption.h"
 #include "app/Colours.h"
 #include "app/PortMap.h"
 #include "knob/Knob.h"
-#include "platform/Exception.h"
 #include "remote/Server.h"
 #include "ui/ExceptionReport.h"
 #include "ui/RadioGroup.h"
@@ -26,26 +24,9 @@ QString CaptionOf(QObject* sender) {
   return button ? button->text() : QString();
 }
 
-// The channel digit of a caption; a caption without one is a design fault worth reporting.
-int DigitValue(const QString& digit) {
-  if (digit.size() != 1 || !digit[0].isDigit()) {
-    throw platform::Exception("'" + digit.toStdString() + "' is not a valid integer value");
-  }
-  return digit[0].digitValue();
-}
-
-// What the receiver takes to tune to a channel: the bank's letter and the channel's digit.
-std::string ReceiverCommand(std::int32_t channel) {
-  const bool firstBank = channel <= 9;
-  return (firstBank ? "F" : "M") + std::to_string(firstBank ? channel : channel - 10);
-}
-
-// The name of a channel's control: the bank's letter, the channel's digit and the kind of
-// control ("Bt" its button, "S" its lamp).
-QString ChannelControlName(std::int32_t channel, const char* kind) {
-  const bool firstBank = channel <= 9;
-  return QString(firstBank ? 'F' : 'M') + QString::number(firstBank ? channel : channel - 10) +
-         kind;
+// A step button's step: back for "<<", forward for the other.
+int StepOf(QObject* sender) {
+  return CaptionOf(sender) == "<<" ? -1 : 1;
 }
 
 }  // namespace
@@ -74,7 +55,7 @@ void TForm1::FormCreate(QObject*) {
   PortyRGClick(nullptr);
   FrekvL->setText(QString());
   Knob1->OnChange = nullptr;
-  Knob1->SetMax(secondBank ? 19 : 9);
+  Knob1->SetMax((secondBank ? TChannel::kCount : TChannel::kPerBank) - 1);
   AttachDial();
   ChannelIndex = 3;
   SelectChannel();
@@ -86,62 +67,61 @@ void TForm1::FormDestroy(QObject*) {
   ComPort.Close();
 }
 
-void TForm1::SelectChannel() {
-  ComPort.WriteStr(ReceiverCommand(ChannelIndex), false);
+ui::TButton* TForm1::ChannelButton(TChannel channel) const {
+  return (channel.InSecondBank() ? MBt : FBt)[channel.Digit()];
+}
 
-  const QString buttonName = ChannelControlName(ChannelIndex, "Bt");
-  for (QObject* child : children()) {
-    const QString name = child->objectName();
-    if (name.size() >= 3 && name[2] == 'S') {
-      if (auto* lamp = qobject_cast<ui::TShape*>(child)) lamp->SetBrushColor(kLampOff);
-    }
-    if (name == buttonName) FrekvL->setText(FrequencyText(CaptionOf(child)));
-  }
-  // What the lamps show, told to assistive technology by the channel buttons.
-  for (std::int32_t channel = 0; channel < std::ssize(FBt) + std::ssize(MBt); ++channel) {
-    ChannelButton(channel)->SetChosen(channel == ChannelIndex);
-  }
-  const QString lampName = ChannelControlName(ChannelIndex, "S");
-  if (auto* lamp = findChild<ui::TShape*>(lampName, Qt::FindDirectChildrenOnly)) {
-    lamp->SetBrushColor(kLampOn);
+ui::TShape* TForm1::ChannelLamp(TChannel channel) const {
+  return (channel.InSecondBank() ? MS : FS)[channel.Digit()];
+}
+
+void TForm1::SelectChannel() {
+  const TChannel chosen(ChannelIndex);
+  ComPort.WriteStr(chosen.Command(), false);
+
+  FrekvL->setText(FrequencyText(ChannelButton(chosen)->text()));
+  for (int number = 0; number < TChannel::kCount; ++number) {
+    const TChannel channel(number);
+    ChannelLamp(channel)->SetBrushColor(channel == chosen ? kLampOn : kLampOff);
+    // What the lamps show, told to assistive technology by the channel buttons.
+    ChannelButton(channel)->SetChosen(channel == chosen);
   }
 }
 
 // The command of the channel whose lamp is lit, for a receiver that may have lost it with its
 // line; nothing when no lamp is lit yet.
 void TForm1::ResendShownChannel() {
-  for (std::int32_t digit = 0; digit < static_cast<std::int32_t>(FS.size()); ++digit) {
-    for (const std::int32_t channel : {digit, digit + 10}) {
-      if ((channel <= 9 ? FS : MS)[digit]->BrushColor() == kLampOn) {
-        ComPort.WriteStr(ReceiverCommand(channel), false);
-        return;
-      }
+  for (int number = 0; number < TChannel::kCount; ++number) {
+    const TChannel channel(number);
+    if (ChannelLamp(channel)->BrushColor() == kLampOn) {
+      ComPort.WriteStr(channel.Command(), false);
+      return;
     }
   }
 }
 
-void TForm1::F1BtClick(QObject* Sender) {
-  const QString prefix = WithoutLeadingSpaces(CaptionOf(Sender)).left(2);
-  if (prefix.startsWith('F')) ChannelIndex = DigitValue(prefix.mid(1, 1));
-  if (prefix.startsWith('M')) ChannelIndex = DigitValue(prefix.mid(1, 1)) + 10;
+// What a click on a channel or step button ends in: the channel selected and the dial turned
+// to it, which selects it once more.
+void TForm1::Choose(TChannel channel) {
+  ChannelIndex = channel.Number();
   SelectChannel();
   Knob1->SetPosition(ChannelIndex);
+}
+
+void TForm1::F1BtClick(QObject* Sender) {
+  Choose(TChannel::OfCaption(CaptionOf(Sender)).value_or(TChannel(ChannelIndex)));
 }
 
 void TForm1::DownBtClick(QObject* Sender) {
-  if (ChannelIndex > 9) return;
-  ChannelIndex += CaptionOf(Sender) == "<<" ? -1 : 1;
-  ChannelIndex = std::clamp(ChannelIndex, 0, 9);
-  SelectChannel();
-  Knob1->SetPosition(ChannelIndex);
+  const TChannel current(ChannelIndex);
+  if (current.InSecondBank()) return;
+  Choose(current.StepInBank(StepOf(Sender)));
 }
 
 void TForm1::MDownBtClick(QObject* Sender) {
-  if (ChannelIndex < 10) return;
-  ChannelIndex += CaptionOf(Sender) == "<<" ? -1 : 1;
-  ChannelIndex = std::clamp(ChannelIndex, 10, 19);
-  SelectChannel();
-  Knob1->SetPosition(ChannelIndex);
+  const TChannel current(ChannelIndex);
+  if (!current.InSecondBank()) return;
+  Choose(current.StepInBank(StepOf(Sender)));
 }
 
 void TForm1::PortyRGClick(QObject*) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/Channel.h"
 #include "comms/ComPort.h"
 #include "remote/ChannelControl.h"
 #include "ui/Button.h"
@@ -47,7 +48,7 @@ class TForm1 : public QWidget, public remote::TChannelControl {
                   QWidget* parent = nullptr);
   ~TForm1() override;
 
-  // The current channel: 0..9 the first bank ("F"), 10..19 the second ("M").
+  // The current channel's number (TChannel).
   std::int32_t ChannelIndex = 0;
   // The address of the information page, shown in the link label and opened by a click.
   const QString InfoAddress;
@@ -56,31 +57,14 @@ class TForm1 : public QWidget, public remote::TChannelControl {
 
   comms::TComPort ComPort;
 
-  // Handlers: the control whose event it is, or nullptr when called directly.
-  void FormCreate(QObject* Sender);
-  void FormDestroy(QObject* Sender);
-  void F1BtClick(QObject* Sender);
-  void DownBtClick(QObject* Sender);
-  void MDownBtClick(QObject* Sender);
-  void PortyRGClick(QObject* Sender);
-  void VelkorLClick(QObject* Sender);
-  void Knob1Change(QObject* Sender);
-  // The line of the chosen port went away: the panel looks for it again.
-  void ComPortLineLost(comms::TComPort* Sender);
-  // One look for a lost line: the chosen port opened again, and the shown channel written.
-  void ReconnectTimerTimer(QObject* Sender);
-
-  void SelectChannel();
-
   // Remote control's view of the channels: the shown banks' frequencies from the captions.
   remote::TChannelFrequencies ChannelFrequencies() const override;
   int CurrentChannel() const override { return ChannelIndex; }
   bool ChooseChannel(int channel) override;
 
-  std::array<ui::TButton*, 10> FBt{};
-  std::array<ui::TShape*, 10> FS{};
-  std::array<ui::TButton*, 10> MBt{};
-  std::array<ui::TShape*, 10> MS{};
+  // The controls, for the tests and benches that work the window as its user does.
+  std::array<ui::TButton*, TChannel::kPerBank> FBt{};
+  std::array<ui::TButton*, TChannel::kPerBank> MBt{};
   QPushButton* DownBt = nullptr;
   QPushButton* UpBt = nullptr;
   QPushButton* MDownBt = nullptr;
@@ -99,6 +83,30 @@ class TForm1 : public QWidget, public remote::TChannelControl {
   void moveEvent(QMoveEvent* event) override;
 
  private:
+  // Handlers: the control whose event it is, or nullptr when called directly.
+  // Start-up, run by the constructor: the layout, the stored settings, the port, channel F3.
+  void FormCreate(QObject* Sender);
+  // Shut-down, run by the destructor: the settings stored, the port closed.
+  void FormDestroy(QObject* Sender);
+  // A click on any of the twenty channel buttons, FBt and MBt: the caption names the channel.
+  void F1BtClick(QObject* Sender);
+  // A click on either of the first bank's step buttons, DownBt ("<<") and UpBt (">>").
+  void DownBtClick(QObject* Sender);
+  // A click on either of the second bank's step buttons, MDownBt ("<<") and MUpBt (">>").
+  void MDownBtClick(QObject* Sender);
+  // A choice in the port group PortyRG, and start-up's opening of the stored port.
+  void PortyRGClick(QObject* Sender);
+  // A click on the information link VelkorL.
+  void VelkorLClick(QObject* Sender);
+  // Every position the dial Knob1 is given, by the user or by a click elsewhere.
+  void Knob1Change(QObject* Sender);
+  // The line of the chosen port went away: the panel looks for it again.
+  void ComPortLineLost(comms::TComPort* Sender);
+  // One look for a lost line: the chosen port opened again, and the shown channel written.
+  void ReconnectTimerTimer(QObject* Sender);
+
+  void SelectChannel();
+
   void BuildDesign();
   ui::TButton* AddButton(const QString& name, const QRect& bounds, const QString& caption,
                          void (TForm1::*handler)(QObject*));
@@ -114,10 +122,15 @@ class TForm1 : public QWidget, public remote::TChannelControl {
   void PlaceOnScreen(const TWindowBounds& bounds);
   void SaveSettings();
   void StartRemoteControl();
-  ui::TButton* ChannelButton(int channel) const;
   void AttachReconnect();
   void ResendShownChannel();
+  ui::TButton* ChannelButton(TChannel channel) const;
+  ui::TShape* ChannelLamp(TChannel channel) const;
+  void Choose(TChannel channel);
 
+  // Each channel's lamp, lit for the chosen channel only.
+  std::array<ui::TShape*, TChannel::kPerBank> FS{};
+  std::array<ui::TShape*, TChannel::kPerBank> MS{};
   const QString programPath_;
   // Where the window's client area lies in its frame while in its normal state, which a
   // maximised or full-screen window's frame may not show; empty until known.

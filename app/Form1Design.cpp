@@ -7,6 +7,7 @@
 #include "app/FirstBank.h"
 #include "app/Form1.h"
 #include "app/Icon.h"
+#include "app/WindowSize.h"
 #include "knob/Knob.h"
 #include "ui/Button.h"
 #include "ui/ExceptionReport.h"
@@ -46,17 +47,18 @@ void TForm1::BuildDesign() {
   setWindowIcon(PanelIcon());
   SubstituteMissingFaces();
   move(200, 111);
-  resize(522, 512);
+  resize(kDesignedSize);
   setFont(DesignFont(kControlFace, 11));
 
-  for (int d = 0; d < 10; ++d) {
-    const QString digit = QString::number(d);
-    FBt[d] = AddButton("F" + digit + "Bt", QRect(16, 88 + 32 * d, 140, 25), kFirstBankCaptions[d],
+  for (int d = 0; d < TChannel::kPerBank; ++d) {
+    const TChannel first = TChannel::InBank(false, d);
+    const TChannel second = TChannel::InBank(true, d);
+    FBt[d] = AddButton(first.ButtonName(), QRect(16, 88 + 32 * d, 140, 25), kFirstBankCaptions[d],
                        &TForm1::F1BtClick);
-    FS[d] = AddLamp("F" + digit + "S", QRect(176, 92 + 32 * d, 17, 17));
-    MBt[d] = AddButton("M" + digit + "Bt", QRect(224, 88 + 32 * d, 143, 25), kFirstBankCaptions[d],
+    FS[d] = AddLamp(first.LampName(), QRect(176, 92 + 32 * d, 17, 17));
+    MBt[d] = AddButton(second.ButtonName(), QRect(224, 88 + 32 * d, 143, 25), kFirstBankCaptions[d],
                        &TForm1::F1BtClick);
-    MS[d] = AddLamp("M" + digit + "S", QRect(384, 92 + 32 * d, 17, 17));
+    MS[d] = AddLamp(second.LampName(), QRect(384, 92 + 32 * d, 17, 17));
   }
   DownBt = AddButton("DownBt", QRect(16, 416, 57, 25), "<<", &TForm1::DownBtClick);
   UpBt = AddButton("UpBt", QRect(96, 416, 57, 25), ">>", &TForm1::DownBtClick);
@@ -107,7 +109,7 @@ void TForm1::BuildDesign() {
   Knob1 = new knob::TKnob(this);
   Knob1->setObjectName("Knob1");
   Knob1->setGeometry(416, 16, 89, 89);
-  Knob1->SetMax(19);
+  Knob1->SetMax(TChannel::kCount - 1);
   Knob1->SetCaption("Knob1");
   // Read out as a user would call it, rather than by its caption.
   Knob1->setAccessibleName("Channel");

@@ -9,13 +9,13 @@
 #include "app/ChannelLabels.h"
 #include "app/Form1.h"
 #include "app/LabelFolders.h"
+#include "app/WindowSize.h"
 #include "knob/Knob.h"
 #include "platform/IniFile.h"
 #include "ui/RadioGroup.h"
+#include "ui/Shape.h"
 
 namespace {
-
-constexpr int kDesignedWidth = 522;
 
 // Only a regular file counts: a folder of that name is no file, and a device or pipe would
 // block the start-up read.
@@ -53,22 +53,21 @@ bool TForm1::ChooseLayout() {
 
 void TForm1::LabelSecondBank(const std::filesystem::path& labelFile) {
   const platform::TIniFile labels(labelFile);
-  for (QObject* child : children()) {
-    const QString name = child->objectName();
-    auto* button = qobject_cast<QPushButton*>(child);
-    if (!button || name.size() != 4 || name[0] != 'M' || name.mid(2) != "Bt") continue;
-    const QChar digit = name[1];
-    button->setText(
+  for (int d = 0; d < TChannel::kPerBank; ++d) {
+    const QChar digit = QString::number(d).front();
+    MBt[d]->setText(
         SecondBankCaption(digit, labels.ReadString(kLabelSection, LabelKey(digit), {})));
   }
-  VelkorL->move((kDesignedWidth - VelkorL->width()) / 2, VelkorL->y());
+  VelkorL->move((kDesignedSize.width() - VelkorL->width()) / 2, VelkorL->y());
 }
 
 void TForm1::ShowOneBank() {
-  for (QObject* child : children()) {
-    auto* control = qobject_cast<QWidget*>(child);
-    if (control && control->objectName().startsWith('M')) control->hide();
+  for (int d = 0; d < TChannel::kPerBank; ++d) {
+    MBt[d]->hide();
+    MS[d]->hide();
   }
+  MDownBt->hide();
+  MUpBt->hide();
   const QPushButton* first = FBt[0];
   PortyRG->move(first->x() + first->width() + 90, FBt[5]->y());
   Knob1->setGeometry(first->x() + first->width() + 75, FBt[1]->y() - 20, 130, 130);

@@ -2,6 +2,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "app/Channel.h"
 #include "app/ChannelCaption.h"
 #include "app/Form1.h"
 #include "app/SettingsKey.h"
@@ -29,15 +30,11 @@ void TForm1::StartRemoteControl() {
   RemoteServer = std::move(server);
 }
 
-ui::TButton* TForm1::ChannelButton(int channel) const {
-  return channel <= 9 ? FBt[channel] : MBt[channel - 10];
-}
-
 remote::TChannelFrequencies TForm1::ChannelFrequencies() const {
-  const int channels = MBt[0]->isHidden() ? 10 : 20;
+  const int channels = MBt[0]->isHidden() ? TChannel::kPerBank : TChannel::kCount;
   remote::TChannelFrequencies frequencies;
-  for (int channel = 0; channel < channels; ++channel) {
-    frequencies.push_back(FrequencyHz(FrequencyText(ChannelButton(channel)->text())));
+  for (int number = 0; number < channels; ++number) {
+    frequencies.push_back(FrequencyHz(FrequencyText(ChannelButton(TChannel(number))->text())));
   }
   return frequencies;
 }
@@ -45,7 +42,7 @@ remote::TChannelFrequencies TForm1::ChannelFrequencies() const {
 bool TForm1::ChooseChannel(int channel) {
   bool chosen = false;
   ui::Guard([&] {
-    F1BtClick(ChannelButton(channel));
+    Choose(TChannel(channel));
     chosen = true;
   });
   return chosen;

@@ -7,6 +7,7 @@
 
 #include "app/Form1.h"
 #include "app/SettingsKey.h"
+#include "app/WindowSize.h"
 #include "platform/SettingsStore.h"
 #include "ui/RadioGroup.h"
 
@@ -19,9 +20,6 @@ struct TWindowBounds {
 namespace {
 
 constexpr const char* kSection = "Formular";
-constexpr int kMinWidthTwoBanks = 522;
-constexpr int kMinWidthOneBank = 400;
-constexpr int kMinHeight = 512;
 
 qint64 Overlap(qint64 start, qint64 length, qint64 otherStart, qint64 otherLength) {
   return std::max<qint64>(
@@ -75,10 +73,10 @@ void TForm1::ReadBounds(platform::TSettingsStore& store, bool secondBank,
                         TWindowBounds& bounds) const {
   bounds.top = store.ReadInteger(kSection, "Top", bounds.top);
   bounds.left = store.ReadInteger(kSection, "Left", bounds.left);
-  const int minWidth = secondBank ? kMinWidthTwoBanks : kMinWidthOneBank;
+  const int minWidth = secondBank ? kDesignedSize.width() : kOneBankMinWidth;
   bounds.width = std::max<qint64>(store.ReadInteger(kSection, "Width", bounds.width), minWidth);
-  bounds.height =
-      std::max<qint64>(store.ReadInteger(kSection, "Height", bounds.height), kMinHeight);
+  bounds.height = std::max<qint64>(store.ReadInteger(kSection, "Height", bounds.height),
+                                   kDesignedSize.height());
 }
 
 // Stored bounds may come from another screen arrangement, another scale or a hand-edited

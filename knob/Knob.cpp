@@ -8,6 +8,7 @@
 #include "knob/Guard.h"
 #include "knob/KnobAccessible.h"
 #include "knob/Rounding.h"
+#include "knob/Sweep.h"
 
 namespace knob {
 
@@ -63,23 +64,23 @@ void TKnob::SetParams(int position, int min, int max) {
   Notify(OnChange, this);
 }
 
-// 300 / (Max - Min) formed in extended precision and kept as a 32-bit float; 0 for an empty
+// The sweep / (Max - Min) formed in extended precision and kept as a 32-bit float; 0 for an empty
 // range.
 void TKnob::CalcAngleFactor() {
   const std::int32_t span = Wrap32(std::int64_t{max_} - min_);
-  angleFactor_ = span == 0 ? 0.0f : static_cast<float>(300.0L / span);
+  angleFactor_ = span == 0 ? 0.0f : static_cast<float>(static_cast<long double>(kSweep) / span);
 }
 
 void TKnob::CalcAngle() {
   const long double turn = static_cast<long double>(Wrap32(std::int64_t{position_} - min_)) *
                            static_cast<long double>(angleFactor_);
-  angle_ = Wrap32(240 - Round(turn));
+  angle_ = Wrap32(kMinAngle - Round(turn));
 }
 
 int TKnob::AngleToPosition(int angle) const {
   if (angleFactor_ == 0) return min_;
   const long double steps =
-      static_cast<long double>(240 - angle) / static_cast<long double>(angleFactor_);
+      static_cast<long double>(kMinAngle - angle) / static_cast<long double>(angleFactor_);
   return Wrap32(Round(steps) + min_);
 }
 

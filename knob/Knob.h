@@ -25,9 +25,9 @@ using TMouseEvent = std::function<void(QObject* Sender, Qt::MouseButton Button,
 using TMouseMoveEvent = std::function<void(QObject* Sender, Qt::MouseButtons Buttons,
                                            Qt::KeyboardModifiers Shift, int X, int Y)>;
 
-// A rotary knob showing an integer Position between Min and Max as a pointer on a 300-degree
-// sweep: Min at 240 degrees (seven o'clock), Max at -60 (five o'clock), larger values clockwise
-// over the top. Angles are whole degrees counter-clockwise from the direction pointing right.
+// A rotary knob showing an integer Position between Min and Max as a pointer on its sweep
+// (knob/Sweep.h): Min at seven o'clock, Max at five o'clock, larger values clockwise over the
+// top. Angles are whole degrees counter-clockwise from the direction pointing right.
 // Max below Min gives a reversed range.
 //
 // Every assignment to Position, Min or Max (by code, keyboard, mouse or SpringLoaded) is

@@ -11,6 +11,7 @@
 #include "knob/Guard.h"
 #include "knob/Knob.h"
 #include "knob/Rounding.h"
+#include "knob/Sweep.h"
 
 namespace knob {
 namespace {
@@ -18,20 +19,20 @@ namespace {
 // The angle of `at` around the centre (width div 2, height div 2) in whole degrees. A point
 // straight below the centre counts as the Min stop, the centre and points straight above as
 // 90. The unused sector at the bottom sends each half to the stop on its own side: left of the
-// centre to Min (240), right of it to Max (-60).
+// centre to Min, right of it to Max.
 int MouseAngleAt(QSize size, QPoint at) {
   const int cx = size.width() / 2;
   const int cy = size.height() / 2;
   int angle = 0;
   if (at.x() == cx) {
-    angle = at.y() > cy ? 240 : 90;
+    angle = at.y() > cy ? kMinAngle : 90;
   } else {
     const long double slope = static_cast<long double>(cy - at.y()) / (at.x() - cx);
     angle = static_cast<int>(Round(std::atan(slope) * 180 * (1.0L / kPi)));
     if (at.x() < cx) angle = (angle + 540) % 360;
   }
-  if (angle > 240 && angle <= 270) angle = 240;
-  if (angle < -60) angle = -60;
+  if (angle > kMinAngle && angle <= 270) angle = kMinAngle;
+  if (angle < kMaxAngle) angle = kMaxAngle;
   return angle;
 }
 

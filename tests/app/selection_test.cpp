@@ -74,6 +74,25 @@ TEST_F(PanelTest, ButtonsAndStepsOfTheFirstBankWriteEachCommandTwice) {
   EXPECT_EQ(Reports(), std::vector<std::string>{});
 }
 
+// A channel button selects the channel its caption names, whatever button it is: a caption
+// beginning with neither bank's letter selects the current channel again, and a letter without
+// a digit is a fault of the design, reported with nothing written.
+TEST_F(PanelTest, AChannelButtonSelectsTheChannelItsCaptionNames) {
+  TForm1& panel = Start();
+  ASSERT_EQ(receiver.Read(2), "F3");
+  panel.FBt[1]->setText("  F7 - 137,70 MHz");
+  panel.FBt[2]->setText("X2 - 137,40 MHz");
+  panel.FBt[4]->setText("Fx - 137,62 MHz");
+  RunSteps(*this, panel,
+           {
+               {"F1Bt", "F7F7", 7, "137,70 MHz", "F7S"},
+               {"F2Bt", "F7F7", 7, "137,70 MHz", "F7S"},
+               {"F4Bt", "", 7, "137,70 MHz", "F7S"},
+               {"F0Bt", "F0F0", 0, "137,20 MHz", "F0S"},
+           });
+  EXPECT_EQ(Reports(), std::vector<std::string>{"'x' is not a valid integer value."});
+}
+
 TEST_F(PanelTest, TheDialCrossesIntoTheSecondBankWhoseStepsThenTakeOver) {
   PutLabelFile("[frekvence]\nm0=137,15\nm1=137,10\nm9=138,00\n");
   TForm1& panel = Start();
