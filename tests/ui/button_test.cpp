@@ -41,6 +41,9 @@ TEST_F(ButtonTest, ACaptionThatFitsIsDrawnAsItIsWithoutATooltip) {
   for (const char* caption : {"M0 - 137,15 MHz", "   M1 - 137,9125 MHz", "<<"}) {
     SCOPED_TRACE(caption);
     button.setText(caption);
+    // Just the room the style asks for the caption: whether the design's width is enough
+    // depends on the face the system has.
+    button.resize(button.sizeHint().width(), 25);
     EXPECT_EQ(button.ShownCaption(), caption);
     EXPECT_EQ(HoverTip(), "");
   }
