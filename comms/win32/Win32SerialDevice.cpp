@@ -36,14 +36,14 @@ DCB SystemDcb(const TDcb& dcb) {
   system.fParity = FlagBit(dcb, kDcbParity);
   system.fOutxCtsFlow = FlagBit(dcb, kDcbOutxCtsFlow);
   system.fOutxDsrFlow = FlagBit(dcb, kDcbOutxDsrFlow);
-  system.fDtrControl = (dcb.Flags & kDcbDtrControlMask) >> kDcbDtrControlShift;
+  system.fDtrControl = DtrControl(dcb);
   system.fDsrSensitivity = FlagBit(dcb, kDcbDsrSensitivity);
   system.fTXContinueOnXoff = FlagBit(dcb, kDcbTxContinueOnXoff);
   system.fOutX = FlagBit(dcb, kDcbOutX);
   system.fInX = FlagBit(dcb, kDcbInX);
   system.fErrorChar = FlagBit(dcb, kDcbErrorChar);
   system.fNull = FlagBit(dcb, kDcbNull);
-  system.fRtsControl = (dcb.Flags & kDcbRtsControlMask) >> kDcbRtsControlShift;
+  system.fRtsControl = RtsControl(dcb);
   system.fAbortOnError = FlagBit(dcb, kDcbAbortOnError);
   system.XonLim = dcb.XonLim;
   system.XoffLim = dcb.XoffLim;
