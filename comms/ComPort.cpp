@@ -12,15 +12,6 @@
 namespace comms {
 namespace {
 
-// One write not yet waited for: it owns its completion event and its copy of the bytes,
-// which the device reads until the write has ended.
-struct TPendingWrite {
-  explicit TPendingWrite(const std::string& text) : Data(text) { Overlapped.Event = &Event; }
-  TSyncEvent Event;
-  TOverlapped Overlapped;
-  std::string Data;
-};
-
 std::string ErrorText(int error) {
   return std::to_string(error);
 }
@@ -34,6 +25,28 @@ uint32_t TimeoutBits(int32_t value) {
 constexpr char kOwnHandler[] = "A port cannot be closed, opened or destroyed by its own handler";
 
 }  // namespace
+
+// It owns its completion event and its copy of the bytes, which the device reads until the
+// write has ended.
+struct TComPort::TPendingWrite {
+  explicit TPendingWrite(const std::string& text) : Data(text) { Overlapped.Event = &Event; }
+  TSyncEvent Event;
+  TOverlapped Overlapped;
+  std::string Data;
+};
+
+TComPort::TPendingWrites::~TPendingWrites() {
+  while (!IsEmpty()) Pop();
+}
+
+void TComPort::TPendingWrites::Push(std::unique_ptr<TPendingWrite> record) {
+  stack_.Push(record.get());
+  record.release();  // the stack holds it now, until Pop gives it its owner back
+}
+
+std::unique_ptr<TComPort::TPendingWrite> TComPort::TPendingWrites::Pop() {
+  return std::unique_ptr<TPendingWrite>(static_cast<TPendingWrite*>(stack_.Pop()));
+}
 
 TComPort::TComPort() : TComPort(&OpenSerialDevice) {}
 
@@ -170,13 +183,13 @@ void TComPort::CloseDevice() {
 }
 
 void TComPort::ReleaseTopRecord() {
-  delete static_cast<TPendingWrite*>(pendingWrites_.Pop());
+  pendingWrites_.Pop();
 }
 
 int32_t TComPort::WriteStr(const std::string& text, bool wait) {
   auto owned = std::make_unique<TPendingWrite>(text);
-  pendingWrites_.Push(owned.get());
-  TPendingWrite* record = owned.release();
+  TPendingWrite* record = owned.get();  // stays valid while the stack holds it
+  pendingWrites_.Push(std::move(owned));
   const int error =
       device_ ? device_->Write(record->Data.data(), static_cast<uint32_t>(record->Data.size()),
                                record->Overlapped)
@@ -193,7 +206,7 @@ int32_t TComPort::WriteStr(const std::string& text, bool wait) {
 
 int32_t TComPort::WaitForLastIO() {
   if (!IsPending()) return -2;
-  std::unique_ptr<TPendingWrite> record(static_cast<TPendingWrite*>(pendingWrites_.Pop()));
+  const std::unique_ptr<TPendingWrite> record = pendingWrites_.Pop();
   record->Event.Wait();
   uint32_t count = 0;
   const int error = GetOverlappedResult(record->Overlapped, count);
@@ -205,8 +218,7 @@ void TComPort::AbortAllIO() {
   if (!IsPending()) return;
   const int error = device_ ? device_->CancelIo() : kErrorNoDevice;
   while (!pendingWrites_.IsEmpty()) {
-    std::unique_ptr<TPendingWrite> record(static_cast<TPendingWrite*>(pendingWrites_.Pop()));
-    record->Event.Wait();
+    pendingWrites_.Pop()->Event.Wait();
   }
   if (error != 0) throw EComIO("Cannot abort operation: " + ErrorText(error));
 }

@@ -120,6 +120,27 @@ class TComPort {
   template <typename Callback>
   friend class THandler;
 
+  // One write not yet waited for; defined beside WriteStr.
+  struct TPendingWrite;
+  // The records of writes not yet waited for, the most recent on top, and their owner. The
+  // stack holds them as untyped pointers and owns none; a record turns into its pointer and
+  // back here only. A record still held when the port goes is freed after the device, whose
+  // end has ended every write of the device.
+  class TPendingWrites {
+   public:
+    TPendingWrites() = default;
+    TPendingWrites(const TPendingWrites&) = delete;
+    TPendingWrites& operator=(const TPendingWrites&) = delete;
+    ~TPendingWrites();
+
+    void Push(std::unique_ptr<TPendingWrite> record);
+    std::unique_ptr<TPendingWrite> Pop();  // the most recent record
+    bool IsEmpty() const { return stack_.IsEmpty(); }
+
+   private:
+    TStack stack_;
+  };
+
   // On the main thread, when a handler property changes.
   void HandlerAssigned(uint32_t flag, bool assigned);
   // Whether a handler of this port runs now, called by the event thread.
@@ -136,11 +157,13 @@ class TComPort {
 
   TDeviceOpener opener_;
   TDevicePaths devicePaths_;
+  // Declared before the device, so that it outlives it: the device reads and writes the
+  // records until it has ended their writes.
+  TPendingWrites pendingWrites_;
   std::unique_ptr<TSerialDevice> device_;    // none while closed
   std::unique_ptr<TComThread> eventThread_;  // while open with events selected
   // The device flags that have a handler; read by the event thread.
   std::atomic<uint32_t> handledFlags_{0};
-  TStack pendingWrites_;
   bool connected_ = false;
   bool lineLost_ = false;
   // This open's identity for the device's loss report, which travels to the main thread on

@@ -10,6 +10,14 @@ uint32_t BaudRateValue(TBaudRate rate) {
   return kBaud.at(rate);
 }
 
+TDtrFlowControl DtrControl(const TDcb& dcb) {
+  return static_cast<TDtrFlowControl>((dcb.Flags & kDcbDtrControlMask) >> kDcbDtrControlShift);
+}
+
+TRtsFlowControl RtsControl(const TDcb& dcb) {
+  return static_cast<TRtsFlowControl>((dcb.Flags & kDcbRtsControlMask) >> kDcbRtsControlShift);
+}
+
 TDcb BuildDcb(TBaudRate baudRate, TParity parity, TStopBits stopBits, uint8_t dataBits,
               const TFlowControl& flowControl, int32_t writeBufSize) {
   TDcb dcb{};

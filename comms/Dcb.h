@@ -46,6 +46,10 @@ constexpr uint32_t kDcbAbortOnError = 0x4000;
 
 uint32_t BaudRateValue(TBaudRate rate);
 
+// The DTR and RTS control fields of a control block, as the flow settings name them.
+TDtrFlowControl DtrControl(const TDcb& dcb);
+TRtsFlowControl RtsControl(const TDcb& dcb);
+
 // Built from all-zero bytes, never from a device's current state.
 TDcb BuildDcb(TBaudRate baudRate, TParity parity, TStopBits stopBits, uint8_t dataBits,
               const TFlowControl& flowControl, int32_t writeBufSize);

@@ -31,13 +31,6 @@ using std::chrono::milliseconds;
 // The longest write time-out honoured; longer ones behave as "no time-out".
 constexpr uint64_t kLongestTimeoutMs = uint64_t{1} << 40;
 
-uint32_t DtrControl(const TDcb& dcb) {
-  return (dcb.Flags & kDcbDtrControlMask) >> kDcbDtrControlShift;
-}
-uint32_t RtsControl(const TDcb& dcb) {
-  return (dcb.Flags & kDcbRtsControlMask) >> kDcbRtsControlShift;
-}
-
 // A modem-control request that a device without modem lines (a pseudo-terminal) refuses
 // with ENOTTY is no failure: there is no line to drive.
 int ModemLines(int fd, unsigned long request, int lines) {
@@ -205,21 +198,21 @@ int TPosixSerialDevice::SetCommState(const TDcb& dcb) {
 int TPosixSerialDevice::DriveModemLines(const TDcb& dcb) {
   int lower = 0;
   int raise = 0;
-  (DtrControl(dcb) == 0 ? lower : raise) |= TIOCM_DTR;
+  (DtrControl(dcb) == dtrDisable ? lower : raise) |= TIOCM_DTR;
   switch (RtsControl(dcb)) {
-    case 0:
+    case rtsDisable:
       lower |= TIOCM_RTS;
       break;
-    case 1:
+    case rtsEnable:
       raise |= TIOCM_RTS;
       break;
-    case 3: {
+    case rtsToggle: {
       serial_rs485 rs485{};
       rs485.flags = SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
       if (::ioctl(fd_.Get(), TIOCSRS485, &rs485) != 0) return errno;
       break;
     }
-    default:
+    case rtsHandshake:
       break;
   }
   if (const int error = ModemLines(fd_.Get(), TIOCMBIC, lower); error != 0) return error;

@@ -54,13 +54,14 @@ bool StopBitsBits(uint8_t stopBits, uint8_t byteSize, tcflag_t& bits) {
 }
 
 // termios has one switch for RTS/CTS handshake in both directions and none for DSR or DTR.
-bool FlowBits(uint32_t flags, tcflag_t& bits) {
-  const uint32_t dtr = (flags & kDcbDtrControlMask) >> kDcbDtrControlShift;
-  const uint32_t rts = (flags & kDcbRtsControlMask) >> kDcbRtsControlShift;
-  const bool ctsOut = (flags & kDcbOutxCtsFlow) != 0;
-  const bool rtsHandshake = rts == 2;
-  if ((flags & kDcbOutxDsrFlow) != 0 || dtr == 2 || ctsOut != rtsHandshake) return false;
-  bits = rtsHandshake ? CRTSCTS : 0;
+bool FlowBits(const TDcb& dcb, tcflag_t& bits) {
+  const bool ctsOut = (dcb.Flags & kDcbOutxCtsFlow) != 0;
+  const bool handshake = RtsControl(dcb) == rtsHandshake;
+  if ((dcb.Flags & kDcbOutxDsrFlow) != 0 || DtrControl(dcb) == dtrHandshake ||
+      ctsOut != handshake) {
+    return false;
+  }
+  bits = handshake ? CRTSCTS : 0;
   return true;
 }
 
@@ -73,7 +74,7 @@ int TermiosFromDcb(const TDcb& dcb, termios& line) {
   tcflag_t stop = 0;
   tcflag_t flow = 0;
   if (dcb.BaudRate == 0 || !CharacterSize(dcb.ByteSize, size) || !ParityBits(dcb.Parity, parity) ||
-      !StopBitsBits(dcb.StopBits, dcb.ByteSize, stop) || !FlowBits(dcb.Flags, flow)) {
+      !StopBitsBits(dcb.StopBits, dcb.ByteSize, stop) || !FlowBits(dcb, flow)) {
     return EINVAL;
   }
   line.c_cflag = CREAD | CLOCAL | HUPCL | size | parity | stop | flow;

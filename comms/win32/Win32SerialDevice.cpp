@@ -36,14 +36,14 @@ DCB SystemDcb(const TDcb& dcb) {
   system.fParity = FlagBit(dcb, kDcbParity);
   system.fOutxCtsFlow = FlagBit(dcb, kDcbOutxCtsFlow);
   system.fOutxDsrFlow = FlagBit(dcb, kDcbOutxDsrFlow);
-  system.fDtrControl = (dcb.Flags & kDcbDtrControlMask) >> kDcbDtrControlShift;
+  system.fDtrControl = DtrControl(dcb);
   system.fDsrSensitivity = FlagBit(dcb, kDcbDsrSensitivity);
   system.fTXContinueOnXoff = FlagBit(dcb, kDcbTxContinueOnXoff);
   system.fOutX = FlagBit(dcb, kDcbOutX);
   system.fInX = FlagBit(dcb, kDcbInX);
   system.fErrorChar = FlagBit(dcb, kDcbErrorChar);
   system.fNull = FlagBit(dcb, kDcbNull);
-  system.fRtsControl = (dcb.Flags & kDcbRtsControlMask) >> kDcbRtsControlShift;
+  system.fRtsControl = RtsControl(dcb);
   system.fAbortOnError = FlagBit(dcb, kDcbAbortOnError);
   system.XonLim = dcb.XonLim;
   system.XoffLim = dcb.XoffLim;
@@ -68,28 +68,28 @@ std::string DefaultDevicePath(TPortType port) {
 }
 
 std::unique_ptr<TSerialDevice> OpenSerialDevice(const std::string& path, int& error) {
-  const HANDLE file =
-      ::CreateFileW(DeviceName(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0 /* no sharing */,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  platform::TUniqueHandle file(::CreateFileW(DeviceName(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                             0 /* no sharing */, nullptr, OPEN_EXISTING,
+                                             FILE_FLAG_OVERLAPPED, nullptr));
+  if (!file.Valid()) {
     error = static_cast<int>(::GetLastError());
     return nullptr;
   }
   // An operation the system ends at once is completed by the call that started it, and
   // then the port must not report it again.
-  const HANDLE port = ::CreateIoCompletionPort(file, nullptr, 0, 1);
-  if (port == nullptr ||
-      !::SetFileCompletionNotificationModes(file, FILE_SKIP_COMPLETION_PORT_ON_SUCCESS)) {
+  platform::TUniqueHandle port(::CreateIoCompletionPort(file.Get(), nullptr, 0, 1));
+  if (!port.Valid() ||
+      !::SetFileCompletionNotificationModes(file.Get(), FILE_SKIP_COMPLETION_PORT_ON_SUCCESS)) {
     error = static_cast<int>(::GetLastError());
-    if (port != nullptr) ::CloseHandle(port);
-    ::CloseHandle(file);
     return nullptr;
   }
-  return std::unique_ptr<TSerialDevice>(new TWin32SerialDevice(file, port));
+  return std::unique_ptr<TSerialDevice>(new TWin32SerialDevice(std::move(file), std::move(port)));
 }
 
-TWin32SerialDevice::TWin32SerialDevice(HANDLE file, HANDLE port)
-    : file_(file), port_(port), completions_(&TWin32SerialDevice::Run, this) {}
+TWin32SerialDevice::TWin32SerialDevice(platform::TUniqueHandle file, platform::TUniqueHandle port)
+    : port_(std::move(port)),
+      file_(std::move(file)),
+      completions_(&TWin32SerialDevice::Run, this) {}
 
 TWin32SerialDevice::~TWin32SerialDevice() {
   {
@@ -100,32 +100,35 @@ TWin32SerialDevice::~TWin32SerialDevice() {
   // Whoever still waits for an operation of this device must not wait for ever; the records
   // in the system's hands stay ours until the port has reported their end, since the system
   // writes into them.
-  if (file_ != INVALID_HANDLE_VALUE) ::CancelIoEx(file_, nullptr);
-  ::PostQueuedCompletionStatus(port_, 0, 0, nullptr);
+  if (file_.Valid()) ::CancelIoEx(file_.Get(), nullptr);
+  ::PostQueuedCompletionStatus(port_.Get(), 0, 0, nullptr);
   completions_.join();
-  if (file_ != INVALID_HANDLE_VALUE) ::CloseHandle(file_);
-  ::CloseHandle(port_);
+  // Only a failed port leaves a record behind, and the system may still write into it: it is
+  // let go, never freed.
+  static_cast<void>(writing_.release());
+  static_cast<void>(wait_.release());
 }
 
 int TWin32SerialDevice::SetupComm(int32_t inQueue, int32_t outQueue) {
   if (inQueue < 0 || outQueue < 0) return ERROR_INVALID_PARAMETER;
   std::lock_guard lock(mutex_);
   if (lostError_ != 0) return lostError_;
-  return Outcome(::SetupComm(file_, static_cast<DWORD>(inQueue), static_cast<DWORD>(outQueue)));
+  return Outcome(
+      ::SetupComm(file_.Get(), static_cast<DWORD>(inQueue), static_cast<DWORD>(outQueue)));
 }
 
 int TWin32SerialDevice::SetCommState(const TDcb& dcb) {
   DCB system = SystemDcb(dcb);
   std::lock_guard lock(mutex_);
   if (lostError_ != 0) return lostError_;
-  return Outcome(::SetCommState(file_, &system));
+  return Outcome(::SetCommState(file_.Get(), &system));
 }
 
 int TWin32SerialDevice::GetCommTimeouts(TCommTimeouts& timeouts) {
   COMMTIMEOUTS system{};
   std::lock_guard lock(mutex_);
   if (lostError_ != 0) return lostError_;
-  if (!::GetCommTimeouts(file_, &system)) return static_cast<int>(::GetLastError());
+  if (!::GetCommTimeouts(file_.Get(), &system)) return static_cast<int>(::GetLastError());
   timeouts = {system.ReadIntervalTimeout, system.ReadTotalTimeoutMultiplier,
               system.ReadTotalTimeoutConstant, system.WriteTotalTimeoutMultiplier,
               system.WriteTotalTimeoutConstant};
@@ -138,11 +141,11 @@ int TWin32SerialDevice::SetCommTimeouts(const TCommTimeouts& timeouts) {
                       timeouts.WriteTotalTimeoutConstant};
   std::lock_guard lock(mutex_);
   if (lostError_ != 0) return lostError_;
-  return Outcome(::SetCommTimeouts(file_, &system));
+  return Outcome(::SetCommTimeouts(file_.Get(), &system));
 }
 
 int TWin32SerialDevice::Write(const char* data, uint32_t length, TOverlapped& op) {
-  auto* record = new TIoRecord;
+  auto record = std::make_unique<TIoRecord>();
   record->op = &op;
   record->data = data;
   record->length = length;
@@ -150,36 +153,33 @@ int TWin32SerialDevice::Write(const char* data, uint32_t length, TOverlapped& op
   // Held until the record is where the completion thread looks for it, so that it cannot
   // see the record's end first.
   std::lock_guard lock(mutex_);
-  if (lostError_ != 0) {
-    delete record;
-    return lostError_;
-  }
+  if (lostError_ != 0) return lostError_;
   if (writing_ != nullptr || first_ != nullptr) {
     op.Event->Reset();
-    Link(record);
+    Link(std::move(record));
     return kIoPending;
   }
-  const int started = Issue(record);
+  const int started = Issue(*record);
   if (started != 0 && started != kIoPending) {
-    delete record;  // refused: the port reports nothing for it
+    // Refused: the port reports nothing for it, and the record goes here.
     if (win32::IsLineGone(started)) HangUp(started);
     return started;
   }
   op.Event->Reset();
   if (started == kIoPending) {
-    writing_ = record;
+    writing_ = std::move(record);
     return kIoPending;
   }
-  Complete(record);
+  Complete(std::move(record));
   return 0;
 }
 
 // With the lock held: hands the write to the system. Answers 0 when the system ended it at
 // once (its count is in the record), kIoPending when it goes on, or the system's error.
-int TWin32SerialDevice::Issue(TIoRecord* record) {
+int TWin32SerialDevice::Issue(TIoRecord& record) {
   DWORD written = 0;
-  if (::WriteFile(file_, record->data, record->length, &written, &record->system)) {
-    record->count = written;
+  if (::WriteFile(file_.Get(), record.data, record.length, &written, &record.system)) {
+    record.count = written;
     return 0;
   }
   const DWORD error = ::GetLastError();
@@ -190,14 +190,13 @@ int TWin32SerialDevice::Issue(TIoRecord* record) {
 // them goes on in the background.
 void TWin32SerialDevice::IssueQueued() {
   while (writing_ == nullptr && first_ != nullptr) {
-    TIoRecord* record = first_;
-    Unlink(record);
-    const int started = Issue(record);
+    std::unique_ptr<TIoRecord> record = Unlink(first_);
+    const int started = Issue(*record);
     if (started == kIoPending) {
-      writing_ = record;
+      writing_ = std::move(record);
     } else {
       record->error = static_cast<DWORD>(started);
-      Complete(record);
+      Complete(std::move(record));
       if (win32::IsLineGone(started)) HangUp(started);
     }
   }
@@ -210,9 +209,9 @@ void TWin32SerialDevice::EndQueued(Predicate which) {
   for (TIoRecord* record = first_; record != nullptr;) {
     TIoRecord* next = record->next;
     if (which(*record)) {
-      Unlink(record);
-      record->error = ERROR_OPERATION_ABORTED;
-      Complete(record);
+      std::unique_ptr<TIoRecord> ended = Unlink(record);
+      ended->error = ERROR_OPERATION_ABORTED;
+      Complete(std::move(ended));
     }
     record = next;
   }
@@ -222,29 +221,23 @@ int TWin32SerialDevice::WaitCommEvent(uint32_t& mask, TOverlapped& op) {
   std::lock_guard lock(mutex_);
   if (lostError_ != 0) return lostError_;
   if (wait_ != nullptr) return ERROR_INVALID_PARAMETER;
-  auto* record = new TIoRecord;
+  auto record = std::make_unique<TIoRecord>();
   record->op = &op;
   record->mask = &mask;
-  if (!::WaitCommEvent(file_, &record->events, &record->system)) {
+  if (!::WaitCommEvent(file_.Get(), &record->events, &record->system)) {
     const DWORD error = ::GetLastError();
-    if (error != ERROR_IO_PENDING) {
-      delete record;
-      return static_cast<int>(error);
-    }
+    if (error != ERROR_IO_PENDING) return static_cast<int>(error);
     op.Event->Reset();
-    wait_ = record;
+    wait_ = std::move(record);
     waitCancelled_ = false;
     return kIoPending;
   }
   // A wait that ends the moment it starts with no event will do so again at every call: the
   // line cannot report events (wine's pseudo-terminals do this). Refusing it lets the caller
   // stop waiting instead of turning round for ever.
-  if (record->events == 0) {
-    delete record;
-    return ERROR_NOT_SUPPORTED;
-  }
+  if (record->events == 0) return ERROR_NOT_SUPPORTED;
   op.Event->Reset();
-  Complete(record);
+  Complete(std::move(record));
   return 0;
 }
 
@@ -271,7 +264,7 @@ void TWin32SerialDevice::CancelIoEx(TOverlapped& op) {
 // An operation that has just ended is no longer there to cancel: its end is on its way.
 int TWin32SerialDevice::CancelSystemIo(TIoRecord& record) {
   if (lostError_ != 0) return 0;  // letting the file go ended it
-  if (::CancelIoEx(file_, &record.system)) return 0;
+  if (::CancelIoEx(file_.Get(), &record.system)) return 0;
   const DWORD error = ::GetLastError();
   return error == ERROR_NOT_FOUND ? 0 : static_cast<int>(error);
 }
@@ -283,7 +276,7 @@ int TWin32SerialDevice::Purge(uint32_t flags) {
     EndQueued([](const TIoRecord&) { return true; });
     if (writing_ != nullptr) CancelSystemIo(*writing_);
   }
-  return Outcome(::PurgeComm(file_, flags));
+  return Outcome(::PurgeComm(file_.Get(), flags));
 }
 
 int TWin32SerialDevice::ClearCommError(uint32_t& errors, int32_t& inQueue) {
@@ -291,7 +284,7 @@ int TWin32SerialDevice::ClearCommError(uint32_t& errors, int32_t& inQueue) {
   COMSTAT status{};
   std::lock_guard lock(mutex_);
   if (lostError_ != 0) return lostError_;
-  if (!::ClearCommError(file_, &flags, &status)) return static_cast<int>(::GetLastError());
+  if (!::ClearCommError(file_.Get(), &flags, &status)) return static_cast<int>(::GetLastError());
   errors = flags;
   inQueue = static_cast<int32_t>(status.cbInQue);
   return 0;
@@ -300,28 +293,29 @@ int TWin32SerialDevice::ClearCommError(uint32_t& errors, int32_t& inQueue) {
 int TWin32SerialDevice::SetCommMask(uint32_t mask) {
   std::lock_guard lock(mutex_);
   if (lostError_ != 0) return lostError_;
-  return Outcome(::SetCommMask(file_, mask));
+  return Outcome(::SetCommMask(file_.Get(), mask));
 }
 
-void TWin32SerialDevice::Link(TIoRecord* record) {
+void TWin32SerialDevice::Link(std::unique_ptr<TIoRecord> record) {
   record->prev = last_;
-  (last_ != nullptr ? last_->next : first_) = record;
-  last_ = record;
+  last_ = record.release();  // the queue holds it until Unlink
+  (last_->prev != nullptr ? last_->prev->next : first_) = last_;
 }
 
-void TWin32SerialDevice::Unlink(TIoRecord* record) {
+std::unique_ptr<TWin32SerialDevice::TIoRecord> TWin32SerialDevice::Unlink(TIoRecord* record) {
   (record->prev != nullptr ? record->prev->next : first_) = record->next;
   (record->next != nullptr ? record->next->prev : last_) = record->prev;
+  return std::unique_ptr<TIoRecord>(record);
 }
 
 // Hands the outcome to the record's TOverlapped and frees the record: once it is signalled
 // the TOverlapped belongs to its owner again.
-void TWin32SerialDevice::Complete(TIoRecord* record) {
+void TWin32SerialDevice::Complete(std::unique_ptr<TIoRecord> record) {
   TOverlapped& op = *record->op;
   if (record->mask != nullptr) *record->mask = record->error == 0 ? record->events : 0;
   op.Error = static_cast<int>(record->error);
   op.Count = record->count;
-  delete record;
+  record.reset();
   SignalCompletion(op);
 }
 
@@ -332,7 +326,8 @@ void TWin32SerialDevice::Run() {
     DWORD count = 0;
     ULONG_PTR key = 0;
     OVERLAPPED* system = nullptr;
-    const BOOL succeeded = ::GetQueuedCompletionStatus(port_, &count, &key, &system, INFINITE);
+    const BOOL succeeded =
+        ::GetQueuedCompletionStatus(port_.Get(), &count, &key, &system, INFINITE);
     const DWORD error = succeeded ? 0 : ::GetLastError();
     std::lock_guard lock(mutex_);
     if (system != nullptr) {
@@ -346,12 +341,13 @@ void TWin32SerialDevice::Run() {
 
 // With the lock held: the system has ended the wait or the write in its hands.
 void TWin32SerialDevice::Ended(OVERLAPPED* system, DWORD error, DWORD count) {
-  auto* record = reinterpret_cast<TIoRecord*>(system);
+  // The record's block is its first member: the system hands back the record it was given.
+  const bool isWait = reinterpret_cast<TIoRecord*>(system) == wait_.get();
+  std::unique_ptr<TIoRecord> record = std::move(isWait ? wait_ : writing_);
   record->error = error;
   record->count = count;
-  const bool lineGone = !stopping_ && win32::EndsTheLine(error, record == wait_, waitCancelled_);
-  (record == wait_ ? wait_ : writing_) = nullptr;
-  Complete(record);
+  const bool lineGone = !stopping_ && win32::EndsTheLine(error, isWait, waitCancelled_);
+  Complete(std::move(record));
   if (lineGone) HangUp(static_cast<int>(error));
   if (!stopping_) IssueQueued();
 }
@@ -362,8 +358,7 @@ void TWin32SerialDevice::HangUp(int error) {
   if (lostError_ != 0) return;
   lostError_ = error;
   EndQueued([](const TIoRecord&) { return true; });
-  ::CloseHandle(file_);
-  file_ = INVALID_HANDLE_VALUE;
+  file_.Reset();
   lineLoss_.Report(error);
 }
 

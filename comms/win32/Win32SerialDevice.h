@@ -2,11 +2,13 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "comms/SerialDevice.h"
+#include "platform/win32/UniqueHandle.h"
 
 namespace comms {
 
@@ -16,7 +18,8 @@ namespace comms {
 // in the order they were made. Every operation gets a small record of ours (the system's
 // OVERLAPPED and the TOverlapped it completes), never a kernel handle: the device's one
 // completion port reports the ends to one thread that only waits on that port and hands the
-// next queued write to the system.
+// next queued write to the system. A record always has a typed owner, except while it waits
+// in the queue: Link and Unlink hand it over.
 class TWin32SerialDevice final : public TSerialDevice {
  public:
   ~TWin32SerialDevice() override;
@@ -51,31 +54,33 @@ class TWin32SerialDevice final : public TSerialDevice {
   };
 
   friend std::unique_ptr<TSerialDevice> OpenSerialDevice(const std::string& path, int& error);
-  TWin32SerialDevice(HANDLE file, HANDLE port);
+  TWin32SerialDevice(platform::TUniqueHandle file, platform::TUniqueHandle port);
 
-  int Issue(TIoRecord* record);
+  int Issue(TIoRecord& record);
   void IssueQueued();
   template <typename Predicate>
   void EndQueued(Predicate which);
   int CancelSystemIo(TIoRecord& record);
-  void Link(TIoRecord* record);
-  void Unlink(TIoRecord* record);
-  static void Complete(TIoRecord* record);
+  void Link(std::unique_ptr<TIoRecord> record);
+  std::unique_ptr<TIoRecord> Unlink(TIoRecord* record);
+  static void Complete(std::unique_ptr<TIoRecord> record);
   void Run();
   void Ended(OVERLAPPED* system, DWORD error, DWORD count);
   // The line has gone: with the lock held, the device lets the file go, which
   // ends what the system still holds of ours, and every later call answers the error.
   void HangUp(int error);
 
-  HANDLE file_;  // INVALID_HANDLE_VALUE once the line has gone
-  HANDLE port_;  // the completion port, which the file is bound to
+  // The completion port, which the file is bound to; declared first, so that the file is
+  // closed before it.
+  platform::TUniqueHandle port_;
+  platform::TUniqueHandle file_;  // none once the line has gone
 
   std::mutex mutex_;
-  TIoRecord* writing_ = nullptr;  // the write in the system's hands
-  TIoRecord* first_ = nullptr;    // the writes that wait for it, oldest first
+  std::unique_ptr<TIoRecord> writing_;  // the write in the system's hands
+  TIoRecord* first_ = nullptr;          // the writes that wait for it, oldest first
   TIoRecord* last_ = nullptr;
-  TIoRecord* wait_ = nullptr;   // the line-event wait in the system's hands
-  bool waitCancelled_ = false;  // the wait in the system's hands was cancelled by a caller
+  std::unique_ptr<TIoRecord> wait_;  // the line-event wait in the system's hands
+  bool waitCancelled_ = false;       // the wait in the system's hands was cancelled by a caller
   bool stopping_ = false;
   int lostError_ = 0;  // the error the line went away with; 0 while it is there
 

@@ -71,6 +71,23 @@ INSTANTIATE_TEST_SUITE_P(
         TFlagCase{"xonIn", prNone, {false, false, dtrDisable, rtsDisable, false, true}, 0x0A01}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every DTR and RTS setting comes back out of a flag word whose other bits are all set, so a
+// decoder that reads a neighbouring bit or a narrower field shows.
+TEST(DtrRtsControl, DecodeWhatTheBuilderEncoded) {
+  for (const TDtrFlowControl dtr : {dtrDisable, dtrEnable, dtrHandshake}) {
+    for (const TRtsFlowControl rts : {rtsDisable, rtsEnable, rtsHandshake, rtsToggle}) {
+      const TDcb dcb =
+          BuildDcb(br9600, prOdd, sbOneStopBit, 8, {true, true, dtr, rts, true, true}, 1024);
+      EXPECT_EQ(DtrControl(dcb), dtr) << int{dtr} << "/" << int{rts};
+      EXPECT_EQ(RtsControl(dcb), rts) << int{dtr} << "/" << int{rts};
+    }
+  }
+  TDcb every{};
+  every.Flags = ~uint32_t{0} & ~(kDcbDtrControlMask | kDcbRtsControlMask);
+  EXPECT_EQ(DtrControl(every), dtrDisable);
+  EXPECT_EQ(RtsControl(every), rtsDisable);
+}
+
 TEST(BuildDcb, XonLimIsAQuarterOfTheWriteBufferInSixteenBits) {
   const struct {
     int32_t writeBufSize;
