@@ -19,26 +19,11 @@ const std::thread::id& MainThreadId() {
 // Fixes the main thread during static initialisation, before any worker can exist.
 [[maybe_unused]] const std::thread::id& mainThreadAtStart = MainThreadId();
 
-// A worker blocked in Synchronize waits for done.
-struct SynchronousCall {
-  bool done = false;
-  std::exception_ptr error;
-};
-
-struct Request {
-  std::function<void()> method;
-  SynchronousCall* caller;  // null for a queued request that nobody waits for
-};
-
 struct RequestQueue {
   std::mutex lock;
   // Wakes the threads in WaitFor: a request was queued or a worker finished.
   std::condition_variable changed;
-  // Wakes the workers in Synchronize: a request that one waits for has run. It is notified
-  // after the lock is released, so the woken worker does not block again on the lock; that
-  // is safe only because, unlike the call, it never goes away.
-  std::condition_variable ran;
-  std::deque<Request> pending;
+  std::deque<std::function<void()>> pending;
 };
 
 // The shared state below is never destroyed: a process that ends through exit() while a
@@ -76,18 +61,6 @@ void WriteToStandardError(std::exception_ptr error) {
   } catch (...) {
     std::cerr << "Unknown exception\n";
   }
-}
-
-void Post(Request request) {
-  RequestQueue& queue = Requests();
-  {
-    std::lock_guard guard(queue.lock);
-    queue.pending.push_back(std::move(request));
-  }
-  queue.changed.notify_all();
-  Wakeup& wakeup = CurrentWakeup();
-  std::lock_guard guard(wakeup.lock);
-  if (wakeup.call) wakeup.call();
 }
 
 std::exception_ptr RunCatching(const std::function<void()>& method) {
@@ -129,19 +102,6 @@ void TThread::WaitFor() {
   }
 }
 
-void TThread::Synchronize(const std::function<void()>& method) {
-  if (IsMainThread()) {
-    method();
-    return;
-  }
-  SynchronousCall call;
-  Post({std::cref(method), &call});
-  RequestQueue& queue = Requests();
-  std::unique_lock lock(queue.lock);
-  queue.ran.wait(lock, [&call] { return call.done; });
-  if (call.error) std::rethrow_exception(call.error);
-}
-
 void TThread::Run() {
   if (std::exception_ptr error = RunCatching([this] { Execute(); })) {
     // Moved, so that only the main thread ever holds the exception afterwards.
@@ -156,7 +116,15 @@ void TThread::Run() {
 }
 
 void Queue(std::function<void()> method) {
-  Post({std::move(method), nullptr});
+  RequestQueue& queue = Requests();
+  {
+    std::lock_guard guard(queue.lock);
+    queue.pending.push_back(std::move(method));
+  }
+  queue.changed.notify_all();
+  Wakeup& wakeup = CurrentWakeup();
+  std::lock_guard guard(wakeup.lock);
+  if (wakeup.call) wakeup.call();
 }
 
 void CheckSynchronize() {
@@ -167,19 +135,10 @@ void CheckSynchronize() {
   // keeping this call busy for good; popping them one at a time keeps them in order when a
   // request serves the queue itself.
   for (std::size_t count = queue.pending.size(); count > 0 && !queue.pending.empty(); --count) {
-    Request request = std::move(queue.pending.front());
+    std::function<void()> request = std::move(queue.pending.front());
     queue.pending.pop_front();
     lock.unlock();
-    std::exception_ptr error = RunCatching(request.method);
-    if (!request.caller && error) HandleApplicationException(error);
-    lock.lock();
-    if (!request.caller) continue;
-    // The worker may return and drop the call as soon as it sees done: only the lock
-    // keeps it alive, so nothing of it is touched after the lock is released.
-    request.caller->error = std::move(error);
-    request.caller->done = true;
-    lock.unlock();
-    queue.ran.notify_all();
+    HandleApplicationException(RunCatching(request));
     lock.lock();
   }
 }

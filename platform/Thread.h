@@ -4,8 +4,8 @@
 #include <functional>
 #include <thread>
 
-// A worker thread that hands work to the main thread and blocks until it has run, and the
-// main thread's side of those requests.
+// A worker thread, the requests that any thread hands to the main thread, and the main
+// thread's side of those requests.
 //
 // The main thread is the thread that runs the program's static initialisation, which is the
 // thread that enters main(): the thread that runs the window code and the thread that runs the
@@ -30,17 +30,14 @@ class TThread {
   // Starts Execute once; later calls do nothing.
   void Resume();
   // Returns when Execute has returned; at once for a worker that was never resumed. On the
-  // main thread it keeps running requests while it waits, so a worker blocked in Synchronize
-  // is served and can finish. Never call it from the worker itself.
+  // main thread it keeps running requests while it waits, so a worker that waits for one of
+  // its requests to have run is served and can finish. Never call it from the worker itself.
   void WaitFor();
 
  protected:
   // The worker's body. An exception that escapes it goes to HandleApplicationException on
   // the main thread.
   virtual void Execute() = 0;
-  // From the worker: runs method on the main thread and returns after it has run; an
-  // exception it raised is raised again here. On the main thread: runs method directly.
-  void Synchronize(const std::function<void()>& method);
 
  private:
   void Run();

@@ -86,12 +86,12 @@ TEST_F(ThreadTest, MainThreadIsTheOneThatRunsTheTests) {
   EXPECT_FALSE(onWorker);
 }
 
-TEST_F(ThreadTest, SynchronizeRunsOnTheMainThreadAndBlocksTheWorkerUntilItHasRun) {
+TEST_F(ThreadTest, ARequestRunsOnTheMainThreadWhileTheWorkerWaitsForIt) {
   int value = 0;
   std::atomic<int> seenByWorker{-1};
   bool ranOnMainThread = false;
-  TTestWorker worker([&](TTestWorker& self) {
-    self.Synchronize([&] {
+  TTestWorker worker([&] {
+    QueueAndAwait([&] {
       value = 42;
       ranOnMainThread = platform::IsMainThread();
     });
@@ -110,39 +110,26 @@ TEST_F(ThreadTest, SynchronizeRunsOnTheMainThreadAndBlocksTheWorkerUntilItHasRun
   EXPECT_EQ(wakeups_.Count(), 1);
 }
 
-TEST_F(ThreadTest, SynchronizeOnTheMainThreadRunsTheMethodAtOnce) {
-  TTestWorker idle([](TTestWorker&) {});
-  int runs = 0;
-  idle.Synchronize([&] { ++runs; });
-  EXPECT_EQ(runs, 1);
-  EXPECT_THROW(idle.Synchronize([] { throw platform::Exception("Direct"); }), platform::Exception);
-  EXPECT_EQ(wakeups_.Count(), 0);
-}
-
-TEST_F(ThreadTest, ExceptionFromARequestIsRaisedAgainInTheWorker) {
-  std::string caught;
+// The worker is never the one to hear of it: it goes on to its next request, and the failure
+// reaches the report on the main thread (TearDown checks where).
+TEST_F(ThreadTest, ExceptionFromARequestIsReportedAndTheWorkerCarriesOn) {
   bool carriedOn = false;
-  TTestWorker worker([&](TTestWorker& self) {
-    try {
-      self.Synchronize([] { throw platform::Exception("Unable to read com port: 5"); });
-    } catch (const platform::Exception& e) {
-      caught = e.Message();
-    }
-    self.Synchronize([&] { carriedOn = true; });
+  TTestWorker worker([&] {
+    QueueAndAwait([] { throw platform::Exception("Unable to read com port: 5"); });
+    QueueAndAwait([&] { carriedOn = true; });
   });
   worker.Resume();
   worker.WaitFor();
-  EXPECT_EQ(caught, "Unable to read com port: 5");
+  EXPECT_EQ(reported_, std::vector<std::string>{"Unable to read com port: 5"});
   EXPECT_TRUE(carriedOn);
-  EXPECT_TRUE(reported_.empty());
 }
 
-TEST_F(ThreadTest, QueuedRequestsRunInOrderWithSynchronousOnesAndReportTheirErrors) {
+TEST_F(ThreadTest, RequestsRunInOrderWithOnesAWorkerWaitsForAndReportTheirErrors) {
   std::vector<int> order;
-  TTestWorker worker([&](TTestWorker& self) {
+  TTestWorker worker([&] {
     platform::Queue([&] { order.push_back(1); });
     platform::Queue([] { throw platform::Exception("Queued failure"); });
-    self.Synchronize([&] { order.push_back(2); });
+    QueueAndAwait([&] { order.push_back(2); });
     platform::Queue([&] { order.push_back(3); });
   });
   worker.Resume();
@@ -200,7 +187,7 @@ TEST_F(ThreadTest, CheckSynchronizeRefusesToRunRequestsOnAnotherThread) {
 }
 
 TEST_F(ThreadTest, ExceptionEscapingExecuteIsReportedOnTheMainThread) {
-  TTestWorker worker([](TTestWorker&) { throw platform::Exception("TTestWorker failed"); });
+  TTestWorker worker([] { throw platform::Exception("TTestWorker failed"); });
   worker.Resume();
   worker.WaitFor();
   platform::CheckSynchronize();
@@ -209,8 +196,8 @@ TEST_F(ThreadTest, ExceptionEscapingExecuteIsReportedOnTheMainThread) {
 
 TEST_F(ThreadTest, WaitForOnTheMainThreadServesTheWorkersRequests) {
   int served = 0;
-  TTestWorker worker([&](TTestWorker& self) {
-    for (int i = 0; i < 3; ++i) self.Synchronize([&] { ++served; });
+  TTestWorker worker([&] {
+    for (int i = 0; i < 3; ++i) QueueAndAwait([&] { ++served; });
   });
   worker.Resume();
   worker.WaitFor();  // no pump: only the wait itself can let the worker through
@@ -220,7 +207,7 @@ TEST_F(ThreadTest, WaitForOnTheMainThreadServesTheWorkersRequests) {
 TEST_F(ThreadTest, NeverResumedThreadIsNeitherWaitedForNorStarted) {
   bool ran = false;
   {
-    TTestWorker worker([&](TTestWorker&) { ran = true; });
+    TTestWorker worker([&] { ran = true; });
     worker.WaitFor();
   }
   EXPECT_FALSE(ran);
@@ -229,7 +216,7 @@ TEST_F(ThreadTest, NeverResumedThreadIsNeitherWaitedForNorStarted) {
 TEST_F(ThreadTest, WorkerThatFinishedOnItsOwnIsDestroyedAtOnce) {
   int runs = 0;
   {
-    TTestWorker worker([&](TTestWorker&) { ++runs; });
+    TTestWorker worker([&] { ++runs; });
     worker.Resume();
     worker.WaitFor();
     worker.Resume();  // a second start does nothing
@@ -244,7 +231,7 @@ std::atomic<int> oneRequestRuns{0};
 class OneRequest : public platform::TThread {
  protected:
   void Execute() override {
-    Synchronize([] { ++oneRequestRuns; });
+    QueueAndAwait([] { ++oneRequestRuns; });
   }
 };
 
@@ -266,9 +253,9 @@ TEST_F(ThreadTest, ManyWorkersAreServedOneRequestAtATime) {
   bool allOnMainThread = true;
   std::vector<std::unique_ptr<TTestWorker>> workers;
   for (int w = 0; w < kWorkers; ++w) {
-    workers.push_back(std::make_unique<TTestWorker>([&](TTestWorker& self) {
+    workers.push_back(std::make_unique<TTestWorker>([&] {
       for (int i = 0; i < kRequests; ++i) {
-        self.Synchronize([&] {
+        QueueAndAwait([&] {
           ++total;
           allOnMainThread = allOnMainThread && platform::IsMainThread();
         });

@@ -36,12 +36,12 @@ class MainThreadRequestsTest : public ::testing::Test {
   ui::RecordingReporter reporter;
 };
 
-TEST_F(MainThreadRequestsTest, TheEventLoopRunsAWorkersSynchronousRequest) {
+TEST_F(MainThreadRequestsTest, TheEventLoopRunsARequestAWorkerWaitsFor) {
   bool ran = false;
   bool ranOnGuiThread = false;
   bool workerSawIt = false;
-  TTestWorker worker([&](TTestWorker& self) {
-    self.Synchronize([&] {
+  TTestWorker worker([&] {
+    QueueAndAwait([&] {
       ranOnGuiThread = QThread::currentThread() == qApp->thread() && platform::IsMainThread();
       ran = true;
     });
