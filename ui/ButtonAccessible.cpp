@@ -50,21 +50,10 @@ class TPushButtonAccessible : public TButtonAccessible {
   }
 };
 
-QAccessibleInterface* CreatePushButtonAccessible(const QString& className, QObject* object) {
-  if (className == QLatin1String(TButton::staticMetaObject.className())) {
-    return new TPushButtonAccessible(static_cast<TButton*>(object));
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 void InstallButtonAccessibility() {
-  static const bool installed = [] {
-    QAccessible::installFactory(&CreatePushButtonAccessible);
-    return true;
-  }();
-  (void)installed;
+  InstallAccessible<TButton, TPushButtonAccessible>();
 }
 
 }  // namespace ui

@@ -21,6 +21,21 @@ class TButtonAccessible : public QAccessibleWidget {
   QAbstractButton* Button() const;
 };
 
+// Makes assistive technology read every Widget (exactly that class) through Accessible,
+// which is made from a Widget*. Installs the factory once, however often it is called.
+template <typename Widget, typename Accessible>
+void InstallAccessible() {
+  static const bool installed = [] {
+    QAccessible::installFactory(
+        [](const QString& className, QObject* object) -> QAccessibleInterface* {
+          if (className != QLatin1String(Widget::staticMetaObject.className())) return nullptr;
+          return new Accessible(static_cast<Widget*>(object));
+        });
+    return true;
+  }();
+  (void)installed;
+}
+
 // Makes assistive technology read every TButton so, with whether it is the chosen one where
 // it stands for a choice. Safe to call any number of times.
 void InstallButtonAccessibility();

@@ -53,21 +53,10 @@ class TGroupItemAccessible : public TButtonAccessible {
   }
 };
 
-QAccessibleInterface* CreateItemAccessible(const QString& className, QObject* object) {
-  if (className == QLatin1String(TGroupItem::staticMetaObject.className())) {
-    return new TGroupItemAccessible(static_cast<TGroupItem*>(object));
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 TRadioGroup::TRadioGroup(QWidget* parent) : QGroupBox(parent) {
-  static const bool accessible = [] {
-    QAccessible::installFactory(&CreateItemAccessible);
-    return true;
-  }();
-  (void)accessible;
+  InstallAccessible<TGroupItem, TGroupItemAccessible>();
   setFocusPolicy(Qt::StrongFocus);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 4, 8, 4);
