@@ -81,6 +81,7 @@ class TForm1 : public QWidget, public remote::TChannelControl {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   // Handlers: the control whose event it is, or nullptr when called directly.
@@ -120,6 +121,7 @@ class TForm1 : public QWidget, public remote::TChannelControl {
   void RestoreSettings(bool secondBank);
   void ReadBounds(platform::TSettingsStore& store, bool secondBank, TWindowBounds& bounds) const;
   void PlaceOnScreen(const TWindowBounds& bounds);
+  void FitFrameOnScreen();
   void SaveSettings();
   void StartRemoteControl();
   void AttachReconnect();
@@ -135,4 +137,6 @@ class TForm1 : public QWidget, public remote::TChannelControl {
   // Where the window's client area lies in its frame while in its normal state, which a
   // maximised or full-screen window's frame may not show; empty until known.
   std::optional<QPoint> normalFrameOffset_;
+  // Placed without its frame, which is fitted in at the first show.
+  bool frameToFit_ = false;
 };

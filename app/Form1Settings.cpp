@@ -3,7 +3,9 @@
 #include <QGuiApplication>
 #include <QMoveEvent>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
+#include <utility>
 
 #include "app/Form1.h"
 #include "app/SettingsKey.h"
@@ -82,24 +84,35 @@ void TForm1::ReadBounds(platform::TSettingsStore& store, bool secondBank,
 // Stored bounds may come from another screen arrangement, another scale or a hand-edited
 // file: the window goes onto the available area of the screen it overlaps most (the primary
 // screen when it overlaps none), no larger than that area, so that every control can be
-// reached. The frame that the window system adds counts as far as it is known before the
-// window is shown: the native window is made on that screen first, and platforms that know
-// the frame by then tell it.
+// reached. The frame that the window system adds is fitted in as well once it is known, as
+// the window is first shown.
 void TForm1::PlaceOnScreen(const TWindowBounds& bounds) {
   QScreen* screen = ScreenUnder(bounds);
-  const QRect area = screen->availableGeometry();
-  const auto place = [this](const TWindowBounds& frame, QSize frameSize) {
-    move(static_cast<int>(frame.left), static_cast<int>(frame.top));
-    resize(static_cast<int>(frame.width) - frameSize.width(),
-           static_cast<int>(frame.height) - frameSize.height());
-  };
+  const TWindowBounds fitted = FittedInto(bounds, screen->availableGeometry());
   setScreen(screen);
-  place(FittedInto(bounds, area), QSize());
-  winId();
-  const QSize frame = frameGeometry().size() - size();
-  const TWindowBounds outer{bounds.left, bounds.top, bounds.width + frame.width(),
-                            bounds.height + frame.height()};
-  place(FittedInto(outer, area), frame);
+  move(static_cast<int>(fitted.left), static_cast<int>(fitted.top));
+  resize(static_cast<int>(fitted.width), static_cast<int>(fitted.height));
+  frameToFit_ = true;
+}
+
+// The frame is known once the native window is made. Start-up does not make it early for
+// that: a process's first native window can take half a second to make (under wine, say), and
+// the receiver would wait for it. It is made as the window is first shown, before it appears,
+// and the window, fitted without its frame, is fitted with it. Fitting fitted bounds again
+// gives what fitting the stored bounds with the frame would have.
+void TForm1::showEvent(QShowEvent* event) {
+  if (std::exchange(frameToFit_, false)) FitFrameOnScreen();
+  QWidget::showEvent(event);
+}
+
+void TForm1::FitFrameOnScreen() {
+  const QWindow* window = windowHandle();
+  const QRect frame = window->frameGeometry();
+  const TWindowBounds fitted = FittedInto({frame.x(), frame.y(), frame.width(), frame.height()},
+                                          screen()->availableGeometry());
+  const QRect fittedFrame(static_cast<int>(fitted.left), static_cast<int>(fitted.top),
+                          static_cast<int>(fitted.width), static_cast<int>(fitted.height));
+  if (fittedFrame != frame) setGeometry(fittedFrame.marginsRemoved(window->frameMargins()));
 }
 
 // The bounds the window has, or returns to, in its normal state: a maximised, full-screen or
@@ -117,10 +130,15 @@ void TForm1::SaveSettings() {
 }
 
 // A change of the frame moves the client area, so every move in the normal state tells where
-// the client area lies in the frame that the normal bounds are saved with.
+// the client area lies in the frame that the normal bounds are saved with. The native window
+// knows it first: the window's first move comes as it is shown, before the widget has taken
+// the frame in.
 void TForm1::moveEvent(QMoveEvent* event) {
-  if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
-    normalFrameOffset_ = geometry().topLeft() - pos();
+  const QWindow* window = windowHandle();
+  if (window &&
+      !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
+    const QMargins frame = window->frameMargins();
+    normalFrameOffset_ = QPoint(frame.left(), frame.top());
   }
   QWidget::moveEvent(event);
 }

@@ -52,6 +52,19 @@ TEST_F(PanelTest, StoredBoundsAreReadBackWithTheirRulesAndMinimums) {
   }
 }
 
+// Making a program's first native window can take longer than all the rest of start-up: the
+// receiver is tuned from stored bounds without it, and the frame is fitted as it is shown.
+TEST_F(PanelTest, TheReceiverIsTunedBeforeTheWindowSystemMakesTheWindow) {
+  StoreFormular("Top=40\nLeft=30\n");
+  form = std::make_unique<TForm1>(QString::fromStdString(programDir + "/Orvento"));
+  EXPECT_EQ(receiver.Read(2), "F3");
+  EXPECT_FALSE(form->testAttribute(Qt::WA_WState_Created));
+  EXPECT_EQ(form->pos(), QPoint(30, 40));
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(30, 40));
+}
+
 TEST_F(PanelTest, AWindowMadeSmallerIsStoredSmallAndOpensAtTheMinimumNextTime) {
   TForm1& panel = Start();
   panel.move(10, 20);
