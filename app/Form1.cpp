@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include <utility>
 
 #include "app/Channel.h"
 #include "app/ChannelCaption.h"
@@ -59,6 +60,16 @@ void TForm1::FormCreate(QObject*) {
   AttachDial();
   ChannelIndex = 3;
   SelectChannel();
+}
+
+// What start-up leaves to the window's first show, just before it appears: what needs the
+// window system's window or the fonts, neither of which the receiver's first command waits for.
+void TForm1::showEvent(QShowEvent* event) {
+  if (!std::exchange(shown_, true)) {
+    SizeLink();
+    FitFrameOnScreen();
+  }
+  QWidget::showEvent(event);
 }
 
 void TForm1::FormDestroy(QObject*) {

@@ -118,6 +118,7 @@ class TForm1 : public QWidget, public remote::TChannelControl {
   bool ChooseLayout();
   void LabelSecondBank(const std::filesystem::path& labelFile);
   void ShowOneBank();
+  void SizeLink();
   void RestoreSettings(bool secondBank);
   void ReadBounds(platform::TSettingsStore& store, bool secondBank, TWindowBounds& bounds) const;
   void PlaceOnScreen(const TWindowBounds& bounds);
@@ -137,6 +138,8 @@ class TForm1 : public QWidget, public remote::TChannelControl {
   // Where the window's client area lies in its frame while in its normal state, which a
   // maximised or full-screen window's frame may not show; empty until known.
   std::optional<QPoint> normalFrameOffset_;
-  // Placed without its frame, which is fitted in at the first show.
-  bool frameToFit_ = false;
+  // With two banks the link is centred on the designed width once it is sized.
+  bool linkCentred_ = false;
+  // Whether the window has been shown: the first show completes its layout.
+  bool shown_ = false;
 };

@@ -100,8 +100,8 @@ void TForm1::BuildDesign() {
   VelkorL->setPalette(linkColours);
   VelkorL->setCursor(Qt::PointingHandCursor);
   VelkorL->setText("INFO: " + InfoAddress);
+  // Sized to its text as the window is first shown: see SizeLink.
   VelkorL->move(128, 456);
-  VelkorL->adjustSize();
   VelkorL->installEventFilter(this);
 
   // The dial reports a handler's failure during a user's action as the window's controls do.

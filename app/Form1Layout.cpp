@@ -58,7 +58,18 @@ void TForm1::LabelSecondBank(const std::filesystem::path& labelFile) {
     MBt[d]->setText(
         SecondBankCaption(digit, labels.ReadString(kLabelSection, LabelKey(digit), {})));
   }
-  VelkorL->move((kDesignedSize.width() - VelkorL->width()) / 2, VelkorL->y());
+  linkCentred_ = true;
+}
+
+// The link sized to its text, and with two banks centred on the designed width, not the
+// window's. Run as the window is first shown rather than at start-up: measuring text loads the
+// font database, which takes longer than the rest of start-up on some systems, and the
+// receiver need not wait for it.
+void TForm1::SizeLink() {
+  VelkorL->adjustSize();
+  if (linkCentred_) {
+    VelkorL->move((kDesignedSize.width() - VelkorL->width()) / 2, VelkorL->y());
+  }
 }
 
 void TForm1::ShowOneBank() {

@@ -5,7 +5,6 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
-#include <utility>
 
 #include "app/Form1.h"
 #include "app/SettingsKey.h"
@@ -92,7 +91,6 @@ void TForm1::PlaceOnScreen(const TWindowBounds& bounds) {
   setScreen(screen);
   move(static_cast<int>(fitted.left), static_cast<int>(fitted.top));
   resize(static_cast<int>(fitted.width), static_cast<int>(fitted.height));
-  frameToFit_ = true;
 }
 
 // The frame is known once the native window is made. Start-up does not make it early for
@@ -100,11 +98,6 @@ void TForm1::PlaceOnScreen(const TWindowBounds& bounds) {
 // the receiver would wait for it. It is made as the window is first shown, before it appears,
 // and the window, fitted without its frame, is fitted with it. Fitting fitted bounds again
 // gives what fitting the stored bounds with the frame would have.
-void TForm1::showEvent(QShowEvent* event) {
-  if (std::exchange(frameToFit_, false)) FitFrameOnScreen();
-  QWidget::showEvent(event);
-}
-
 void TForm1::FitFrameOnScreen() {
   const QWindow* window = windowHandle();
   const QRect frame = window->frameGeometry();
