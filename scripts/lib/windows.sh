@@ -170,7 +170,7 @@ print_startup_figure() {
   local dir="$1" program="$2" status=0
   wine_line_start "$dir" COM1 "$ORVENTO_ROOT/build/tools/orvento-receiver-sim" || return 1
   xvfb-run -a -s "-screen 0 800x640x24" "$ORVENTO_ROOT/scripts/lib/startup-figure" \
-    "$dir/receiver.log" 5 "$program" "$ORVENTO_ROOT/$ORVENTO_WINDOWS_BUILD/startup_floor.exe" ||
+    "$dir/receiver.log" 9 "$program" "$ORVENTO_ROOT/$ORVENTO_WINDOWS_BUILD/startup_floor.exe" ||
     status=$?
   wine_line_stop
   return "$status"
