@@ -6,13 +6,25 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 #include <windows.h>
+// The calls that load each delay-loaded library: after windows.h, which they build on.
+#include <bcrypt.h>
+#include <iphlpapi.h>
+#define SECURITY_WIN32  // the user-mode interface
+#include <security.h>
+#include <wincrypt.h>
+#include <winhttp.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <cwctype>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -132,6 +144,115 @@ TEST(Resources, TheVersionInformationNamesTheProjectItsVersionAndLicence) {
   EXPECT_THAT(info.Text(L"Comments"), HasSubstr(L"GPL-3.0-or-later"));
   EXPECT_THAT(info.Text(L"FileDescription"), HasSubstr(L"Orvento"));
   EXPECT_EQ(info.Text(L"OriginalFilename"), L"Orvento.exe");
+}
+
+// The DLLs a program imports as it starts, by their names in lower case, read from its file;
+// empty when the file is no 64-bit program.
+std::vector<std::string> ImportsOf(const std::filesystem::path& program) {
+  std::ifstream file(program, std::ios::binary);
+  const std::vector<char> image{std::istreambuf_iterator<char>(file), {}};
+  const auto at = [&image]<typename T>(std::size_t offset, T& value) {
+    if (offset > image.size() || image.size() - offset < sizeof(T)) return false;
+    std::memcpy(&value, image.data() + offset, sizeof(T));
+    return true;
+  };
+  IMAGE_DOS_HEADER dos{};
+  IMAGE_NT_HEADERS64 nt{};
+  if (!at(0, dos) || !at(static_cast<std::size_t>(dos.e_lfanew), nt) ||
+      nt.OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
+    return {};
+  }
+  // Where a relative address of the loaded image lies in the file.
+  const std::size_t sections = static_cast<std::size_t>(dos.e_lfanew) +
+                               offsetof(IMAGE_NT_HEADERS64, OptionalHeader) +
+                               nt.FileHeader.SizeOfOptionalHeader;
+  const auto offsetOf = [&](DWORD address) -> std::optional<std::size_t> {
+    for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
+      IMAGE_SECTION_HEADER section{};
+      if (!at(sections + i * sizeof(section), section)) return std::nullopt;
+      if (address >= section.VirtualAddress &&
+          address < section.VirtualAddress + section.SizeOfRawData) {
+        return section.PointerToRawData + (address - section.VirtualAddress);
+      }
+    }
+    return std::nullopt;
+  };
+  std::vector<std::string> names;
+  const DWORD table = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+  for (std::size_t entry = 0;; ++entry) {
+    IMAGE_IMPORT_DESCRIPTOR import{};
+    const auto offset = offsetOf(table + static_cast<DWORD>(entry * sizeof(import)));
+    if (!offset || !at(*offset, import) || import.Name == 0) break;
+    const auto name = offsetOf(import.Name);
+    if (!name) break;
+    std::string text(image.data() + *name);
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    names.push_back(text);
+  }
+  return names;
+}
+
+std::filesystem::path ThisProgram() {
+  std::wstring path(MAX_PATH, L'\0');
+  path.resize(::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+  return path;
+}
+
+// The libraries the program loads at their first use, not as it starts, as the build names
+// them (secur32 for secur32.dll).
+std::vector<std::string> DelayLoaded() {
+  std::istringstream names(ORVENTO_DELAY_LOADED);
+  std::vector<std::string> libraries;
+  for (std::string name; names >> name;) libraries.push_back(name + ".dll");
+  return libraries;
+}
+
+TEST(Imports, TheProgramStartsWithoutTheLibrariesItLoadsAtTheirFirstUse) {
+  for (const auto& program : {ProgramUnderTest(), ThisProgram()}) {
+    SCOPED_TRACE(program.string());
+    const std::vector<std::string> imports = ImportsOf(program);
+    EXPECT_THAT(imports, testing::Contains("kernel32.dll"));
+    for (const std::string& library : DelayLoaded()) {
+      EXPECT_THAT(imports, testing::Not(testing::Contains(library)));
+    }
+  }
+}
+
+// This test program links the same delay libraries as the panel: a call into each works and
+// loads its library.
+TEST(Imports, ACallIntoADelayLoadedLibraryLoadsItAndWorks) {
+  const std::map<std::string, std::function<bool()>> calls = {
+      {"secur32.dll", [] { return ::InitSecurityInterfaceW() != nullptr; }},
+      {"crypt32.dll",
+       [] {
+         HCERTSTORE store = ::CertOpenSystemStoreW(0, L"ROOT");
+         return store != nullptr && ::CertCloseStore(store, 0);
+       }},
+      {"winhttp.dll",
+       [] {
+         HINTERNET session = ::WinHttpOpen(L"test", WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                           WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+         return session != nullptr && ::WinHttpCloseHandle(session);
+       }},
+      {"iphlpapi.dll",
+       [] {
+         ULONG size = 0;
+         return ::GetNetworkParams(nullptr, &size) == ERROR_BUFFER_OVERFLOW && size > 0;
+       }},
+      {"bcrypt.dll",
+       [] {
+         BCRYPT_ALG_HANDLE algorithm = nullptr;
+         return BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM,
+                                                             nullptr, 0)) &&
+                BCRYPT_SUCCESS(::BCryptCloseAlgorithmProvider(algorithm, 0));
+       }},
+  };
+  for (const std::string& library : DelayLoaded()) {
+    SCOPED_TRACE(library);
+    ASSERT_TRUE(calls.contains(library)) << "no call into it to try";
+    EXPECT_TRUE(calls.at(library)());
+    EXPECT_NE(::GetModuleHandleW(Wide(library).c_str()), nullptr);
+  }
 }
 
 const wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvento";
