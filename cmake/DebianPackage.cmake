@@ -35,9 +35,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ORVENTO_HOMEPAGE})
 # Libraries come from the binaries; what no binary shows is named here: the font the frequency
 # display asks for ("Arial", which Liberation Sans stands in for metrically), the icon theme
-# the desktop looks the icon up in, and Qt's platform plugins, which Qt loads only at run time.
+# the desktop looks the icon up in, Qt's platform plugins, which Qt loads only at run time, and
+# procps for the /bin/kill that the station's service reloads it with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, hicolor-icon-theme, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, hicolor-icon-theme, qt6-qpa-plugins, procps")
 # The station's configuration is the user's to edit: an upgrade keeps their changes.
 file(WRITE ${CMAKE_BINARY_DIR}/deb-control/conffiles "${ORVENTO_STATION_CONFIG}\n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/deb-control/conffiles)
