@@ -8,13 +8,14 @@
 #include <QUrl>
 #include <utility>
 
-#include "app/Channel.h"
-#include "app/ChannelCaption.h"
 #include "app/Colours.h"
-#include "app/PortMap.h"
+#include "app/station/Channel.h"
+#include "app/station/ChannelCaption.h"
+#include "app/station/PortMap.h"
+#include "comms/ComPort.h"
 #include "knob/Knob.h"
+#include "platform/ApplicationException.h"
 #include "remote/Server.h"
-#include "ui/ExceptionReport.h"
 #include "ui/RadioGroup.h"
 #include "ui/Shape.h"
 
@@ -37,17 +38,17 @@ TForm1::TForm1(QString programPath, QWidget* parent)
       InfoAddress("https://orvento.example.org/info"),
       OpenInfoPage([](const QString& address) { QDesktopServices::openUrl(QUrl(address)); }),
       programPath_(std::move(programPath)) {
-  ComPort.SetBaudRate(comms::br1200);
   ComPort.SetDevicePaths(&MappedDevicePath);
+  Station.OnSelected = [this](TChannel chosen) { ShowSelected(chosen); };
+  Station.OnChoose = [this](TChannel channel) { Choose(channel); };
   BuildDesign();
-  AttachReconnect();
-  ui::Guard([&] { FormCreate(this); });
+  platform::Guard([&] { FormCreate(this); });
   // Apart from start-up: a receiver that is not there yet must not keep remote control off.
-  ui::Guard([&] { StartRemoteControl(); });
+  platform::Guard([&] { StartRemoteControl(); });
 }
 
 TForm1::~TForm1() {
-  ui::Guard([&] { FormDestroy(this); });
+  platform::Guard([&] { FormDestroy(this); });
 }
 
 void TForm1::FormCreate(QObject*) {
@@ -87,27 +88,16 @@ ui::TShape* TForm1::ChannelLamp(TChannel channel) const {
 }
 
 void TForm1::SelectChannel() {
-  const TChannel chosen(ChannelIndex);
-  ComPort.WriteStr(chosen.Command(), false);
+  Station.SelectChannel();
+}
 
-  FrekvL->setText(FrequencyText(ChannelButton(chosen)->text()));
+void TForm1::ShowSelected(TChannel chosen) {
+  FrekvL->setText(FrequencyText(Station.Channels().Caption(chosen)));
   for (int number = 0; number < TChannel::kCount; ++number) {
     const TChannel channel(number);
     ChannelLamp(channel)->SetBrushColor(channel == chosen ? kLampOn : kLampOff);
     // What the lamps show, told to assistive technology by the channel buttons.
     ChannelButton(channel)->SetChosen(channel == chosen);
-  }
-}
-
-// The command of the channel whose lamp is lit, for a receiver that may have lost it with its
-// line; nothing when no lamp is lit yet.
-void TForm1::ResendShownChannel() {
-  for (int number = 0; number < TChannel::kCount; ++number) {
-    const TChannel channel(number);
-    if (ChannelLamp(channel)->BrushColor() == kLampOn) {
-      ComPort.WriteStr(channel.Command(), false);
-      return;
-    }
   }
 }
 
@@ -137,11 +127,8 @@ void TForm1::MDownBtClick(QObject* Sender) {
 
 void TForm1::PortyRGClick(QObject*) {
   const int index = PortyRG->ItemIndex();
-  // A choice of the user's ends any look for the line of the port chosen before.
-  ReconnectTimer->stop();
-  ComPort.Close();
-  if (index >= 0 && index <= 3) ComPort.SetPort(static_cast<comms::TPortType>(index));
-  ComPort.Open();
+  Station.ChangePort(index >= 0 && index <= 3 ? std::optional(static_cast<comms::TPortType>(index))
+                                              : std::nullopt);
 }
 
 void TForm1::VelkorLClick(QObject*) {
@@ -158,7 +145,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const auto* release = static_cast<QMouseEvent*>(event);
     if (release->button() == Qt::LeftButton &&
         VelkorL->rect().contains(release->position().toPoint())) {
-      ui::Guard([&] { VelkorLClick(VelkorL); });
+      platform::Guard([&] { VelkorLClick(VelkorL); });
     }
   }
   return QWidget::eventFilter(watched, event);

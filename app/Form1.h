@@ -6,19 +6,16 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 
-#include "app/Channel.h"
-#include "comms/ComPort.h"
-#include "remote/ChannelControl.h"
+#include "app/station/Channel.h"
+#include "app/station/Station.h"
 #include "ui/Button.h"
 
 class QLabel;
 struct TWindowBounds;
-class QTimer;
 
 namespace knob {
 class TKnob;
@@ -36,10 +33,11 @@ class TShape;
 
 // The panel's one window: twenty channel buttons in two banks with their lamps, the
 // frequency display, the step buttons, the channel dial, the port choice and the info link.
-// Every way of choosing a channel ends in SelectChannel, which writes the channel's
-// two-character command to the receiver without waiting for the line. Remote control, when
-// the settings switch it on, chooses channels as the buttons do.
-class TForm1 : public QWidget, public remote::TChannelControl {
+// The window shows its station and chooses through it: every way of choosing a channel ends
+// in SelectChannel, which has the station write the channel's two-character command to the
+// receiver without waiting for the line, and then shows it. Remote control, when the settings
+// switch it on, chooses channels as the buttons do.
+class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
@@ -48,19 +46,20 @@ class TForm1 : public QWidget, public remote::TChannelControl {
                   QWidget* parent = nullptr);
   ~TForm1() override;
 
-  // The current channel's number (TChannel).
-  std::int32_t ChannelIndex = 0;
+  // Declared first: the window's names below stand for its parts.
+  TStation Station;
+  // The window's names for what its station holds: the current channel's number (TChannel),
+  // the port, and the timer that runs only while the chosen port's line is away.
+  std::int32_t& ChannelIndex = Station.ChannelIndex;
+  comms::TComPort& ComPort = Station.ComPort;
+  QTimer* const ReconnectTimer = &Station.ReconnectTimer;
+  // Remote control's view of the channels the window offers.
+  remote::TChannelFrequencies ChannelFrequencies() const { return Station.ChannelFrequencies(); }
+
   // The address of the information page, shown in the link label and opened by a click.
   const QString InfoAddress;
   // Opens the information page; tests put a recorder here so that no browser starts.
   std::function<void(const QString& address)> OpenInfoPage;
-
-  comms::TComPort ComPort;
-
-  // Remote control's view of the channels: the shown banks' frequencies from the captions.
-  remote::TChannelFrequencies ChannelFrequencies() const override;
-  int CurrentChannel() const override { return ChannelIndex; }
-  bool ChooseChannel(int channel) override;
 
   // The controls, for the tests and benches that work the window as its user does.
   std::array<ui::TButton*, TChannel::kPerBank> FBt{};
@@ -73,8 +72,6 @@ class TForm1 : public QWidget, public remote::TChannelControl {
   QLabel* FrekvL = nullptr;
   QLabel* VelkorL = nullptr;
   knob::TKnob* Knob1 = nullptr;
-  // Runs only while the chosen port's line is away: one look a second.
-  QTimer* ReconnectTimer = nullptr;
   // The remote-control server while it listens, else empty.
   std::unique_ptr<remote::TServer> RemoteServer;
 
@@ -101,12 +98,9 @@ class TForm1 : public QWidget, public remote::TChannelControl {
   void VelkorLClick(QObject* Sender);
   // Every position the dial Knob1 is given, by the user or by a click elsewhere.
   void Knob1Change(QObject* Sender);
-  // The line of the chosen port went away: the panel looks for it again.
-  void ComPortLineLost(comms::TComPort* Sender);
-  // One look for a lost line: the chosen port opened again, and the shown channel written.
-  void ReconnectTimerTimer(QObject* Sender);
-
   void SelectChannel();
+  // Shows a channel whose command was written: the display, and the lamps lit for it alone.
+  void ShowSelected(TChannel chosen);
 
   void BuildDesign();
   ui::TButton* AddButton(const QString& name, const QRect& bounds, const QString& caption,
@@ -116,7 +110,7 @@ class TForm1 : public QWidget, public remote::TChannelControl {
   void AttachDial();
 
   bool ChooseLayout();
-  void LabelSecondBank(const std::filesystem::path& labelFile);
+  void LabelSecondBank();
   void ShowOneBank();
   void SizeLink();
   void RestoreSettings(bool secondBank);
@@ -125,8 +119,6 @@ class TForm1 : public QWidget, public remote::TChannelControl {
   void FitFrameOnScreen();
   void SaveSettings();
   void StartRemoteControl();
-  void AttachReconnect();
-  void ResendShownChannel();
   ui::TButton* ChannelButton(TChannel channel) const;
   ui::TShape* ChannelLamp(TChannel channel) const;
   void Choose(TChannel channel);

@@ -4,13 +4,13 @@
 #include <QPushButton>
 
 #include "app/Colours.h"
-#include "app/FirstBank.h"
 #include "app/Form1.h"
 #include "app/Icon.h"
 #include "app/WindowSize.h"
+#include "app/station/FirstBank.h"
 #include "knob/Knob.h"
+#include "platform/ApplicationException.h"
 #include "ui/Button.h"
-#include "ui/ExceptionReport.h"
 #include "ui/FittingLabel.h"
 #include "ui/RadioGroup.h"
 #include "ui/Shape.h"
@@ -104,8 +104,6 @@ void TForm1::BuildDesign() {
   VelkorL->move(128, 456);
   VelkorL->installEventFilter(this);
 
-  // The dial reports a handler's failure during a user's action as the window's controls do.
-  knob::SetExceptionReport(&ui::ReportException);
   Knob1 = new knob::TKnob(this);
   Knob1->setObjectName("Knob1");
   Knob1->setGeometry(416, 16, 89, 89);
@@ -125,7 +123,7 @@ ui::TButton* TForm1::AddButton(const QString& name, const QRect& bounds, const Q
   button->setGeometry(bounds);
   button->setAutoDefault(false);
   connect(button, &QPushButton::clicked, this,
-          [this, button, handler] { ui::Guard([&] { (this->*handler)(button); }); });
+          [this, button, handler] { platform::Guard([&] { (this->*handler)(button); }); });
   return button;
 }
 

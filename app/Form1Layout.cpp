@@ -3,60 +3,32 @@
 #include <QLabel>
 #include <QPushButton>
 #include <filesystem>
-#include <system_error>
-#include <vector>
 
-#include "app/ChannelLabels.h"
 #include "app/Form1.h"
-#include "app/LabelFolders.h"
 #include "app/WindowSize.h"
+#include "app/station/Channels.h"
 #include "knob/Knob.h"
-#include "platform/IniFile.h"
 #include "ui/RadioGroup.h"
 #include "ui/Shape.h"
 
-namespace {
-
-// Only a regular file counts: a folder of that name is no file, and a device or pipe would
-// block the start-up read.
-bool IsLabelFile(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
-}
-
-// The first channel-label file found: beside the program, then in the platform's folders for
-// it; an empty path when there is none. Paths stay wide from the program's name on: a
-// folder's name may have letters that no 8-bit code page has.
-std::filesystem::path FindLabelFile(const QString& programPath) {
-  const std::filesystem::path name = "Orvento.dat";
-  std::vector<std::filesystem::path> places = {
-      std::filesystem::path(programPath.toStdU16String()).parent_path() / name};
-  for (const auto& folder : LabelFileFolders()) places.push_back(folder / name);
-  for (const auto& place : places) {
-    if (IsLabelFile(place)) return place;
-  }
-  return {};
-}
-
-}  // namespace
-
+// The channel-label file is looked for beside the program first. Paths stay wide from the
+// program's name on: a folder's name may have letters that no 8-bit code page has.
 bool TForm1::ChooseLayout() {
-  const std::filesystem::path labelFile = FindLabelFile(programPath_);
+  const std::filesystem::path labelFile =
+      FindLabelFile({std::filesystem::path(programPath_.toStdU16String()).parent_path()});
   const bool secondBank = !labelFile.empty();
   if (secondBank) {
-    LabelSecondBank(labelFile);
+    Station.SetChannels(TChannels(labelFile));
+    LabelSecondBank();
   } else {
     ShowOneBank();
   }
   return secondBank;
 }
 
-void TForm1::LabelSecondBank(const std::filesystem::path& labelFile) {
-  const platform::TIniFile labels(labelFile);
+void TForm1::LabelSecondBank() {
   for (int d = 0; d < TChannel::kPerBank; ++d) {
-    const QChar digit = QString::number(d).front();
-    MBt[d]->setText(
-        SecondBankCaption(digit, labels.ReadString(kLabelSection, LabelKey(digit), {})));
+    MBt[d]->setText(Station.Channels().Caption(TChannel::InBank(true, d)));
   }
   linkCentred_ = true;
 }

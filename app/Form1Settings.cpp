@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "app/Form1.h"
-#include "app/SettingsKey.h"
 #include "app/WindowSize.h"
+#include "app/station/SettingsKey.h"
 #include "platform/SettingsStore.h"
 #include "ui/RadioGroup.h"
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/ChannelCaption.h"
-#include "app/ChannelLabels.h"
+#include "app/station/ChannelCaption.h"
+#include "app/station/ChannelLabels.h"
+#include "core/Text.h"
 #include "fuzz/Check.h"
 #include "fuzz/IniRules.h"
 #include "platform/IniFile.h"
-#include "ui/Text.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString caption = SecondBankCaption(digit, label);
     const QString plain = WithoutLeadingSpaces(caption);
     FUZZ_CHECK(plain.left(2) == QString("M") + digit);
-    FUZZ_CHECK(FrequencyText(caption) == ui::TextFromBytes(label) + " MHz");
+    FUZZ_CHECK(FrequencyText(caption) == core::TextFromBytes(label) + " MHz");
     FUZZ_CHECK(FrequencyHz(FrequencyText(caption)) == ExpectedHz(label));
     FUZZ_CHECK(caption.size() - plain.size() == (plain.size() > 15 ? 3 : 0));
   }

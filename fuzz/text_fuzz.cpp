@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/Text.h"
 #include "fuzz/Check.h"
-#include "ui/Text.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ bool IsUtf8(std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const QString text = ui::TextFromBytes(bytes);
+  const QString text = core::TextFromBytes(bytes);
   if (IsUtf8(bytes)) {
     FUZZ_CHECK(text.toUtf8() == QByteArray(bytes.data(), static_cast<qsizetype>(size)));
     return 0;

@@ -5,10 +5,10 @@
 #include <QResizeEvent>
 #include <algorithm>
 
-#include "knob/Guard.h"
 #include "knob/KnobAccessible.h"
 #include "knob/Rounding.h"
 #include "knob/Sweep.h"
+#include "platform/ApplicationException.h"
 
 namespace knob {
 
@@ -162,9 +162,9 @@ void TKnob::resizeEvent(QResizeEvent* event) {
 }
 
 void TKnob::keyPressEvent(QKeyEvent* event) {
-  Guard([&] { KeyDown(event); });
+  platform::Guard([&] { KeyDown(event); });
   if (OnKeyPress && !event->text().isEmpty()) {
-    Guard([&] { OnKeyPress(this, event->text().front()); });
+    platform::Guard([&] { OnKeyPress(this, event->text().front()); });
   }
 }
 
@@ -200,21 +200,21 @@ void TKnob::KeyDown(QKeyEvent* event) {
 }
 
 void TKnob::keyReleaseEvent(QKeyEvent* event) {
-  Guard([&] {
+  platform::Guard([&] {
     int key = event->key();
     if (OnKeyUp) OnKeyUp(this, key, event->modifiers());
   });
 }
 
 void TKnob::focusInEvent(QFocusEvent*) {
-  Guard([this] {
+  platform::Guard([this] {
     RedrawBorder();
     Notify(OnEnter, this);
   });
 }
 
 void TKnob::focusOutEvent(QFocusEvent*) {
-  Guard([this] {
+  platform::Guard([this] {
     dragging_ = false;
     if (springLoaded_) SetPosition(0);
     RedrawBorder();

@@ -12,9 +12,12 @@
 #include <functional>
 
 #include "knob/Canvas.h"
-#include "knob/Guard.h"
+#include "ui/Notify.h"
 
 namespace knob {
+
+using ui::Notify;
+using ui::TNotifyEvent;
 
 // Key notification. The handler may change Key or set it to 0 ("no key"); the knob then acts
 // on the key as the handler left it.

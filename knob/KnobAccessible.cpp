@@ -4,8 +4,8 @@
 #include <QAccessibleWidget>
 #include <algorithm>
 
-#include "knob/Guard.h"
 #include "knob/Knob.h"
+#include "platform/ApplicationException.h"
 
 namespace knob {
 namespace {
@@ -30,7 +30,7 @@ class TKnobAccessible : public QAccessibleWidget, public QAccessibleValueInterfa
   // A value set by assistive technology is a user action: it is clamped and notified like a
   // key press, and a failing OnChange reaches the application's report.
   void setCurrentValue(const QVariant& value) override {
-    Guard([&] { Knob()->SetPosition(value.toInt()); });
+    platform::Guard([&] { Knob()->SetPosition(value.toInt()); });
   }
   // A reversed range still spans from its smaller to its larger end.
   QVariant minimumValue() const override { return std::min(Knob()->Min(), Knob()->Max()); }

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <utility>
 
-#include "knob/Guard.h"
 #include "knob/Knob.h"
 #include "knob/Rounding.h"
 #include "knob/Sweep.h"
+#include "platform/ApplicationException.h"
 
 namespace knob {
 namespace {
@@ -53,21 +53,21 @@ int WheelDelta(const QWheelEvent* event) {
 
 void TKnob::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) clickPending_ = true;
-  Guard([&] { MouseDown(event->button(), event->modifiers(), PointOf(event)); });
+  platform::Guard([&] { MouseDown(event->button(), event->modifiers(), PointOf(event)); });
 }
 
 // A double click is one more press; it does not make a click of its release.
 void TKnob::mouseDoubleClickEvent(QMouseEvent* event) {
-  Guard([&] { MouseDown(event->button(), event->modifiers(), PointOf(event)); });
+  platform::Guard([&] { MouseDown(event->button(), event->modifiers(), PointOf(event)); });
 }
 
 void TKnob::mouseMoveEvent(QMouseEvent* event) {
-  Guard([&] { MouseMove(event->buttons(), event->modifiers(), PointOf(event)); });
+  platform::Guard([&] { MouseMove(event->buttons(), event->modifiers(), PointOf(event)); });
 }
 
 // OnClick comes first and so sees the knob as it was before the release is applied.
 void TKnob::mouseReleaseEvent(QMouseEvent* event) {
-  Guard([&] {
+  platform::Guard([&] {
     const QPoint at = PointOf(event);
     if (event->button() == Qt::LeftButton && std::exchange(clickPending_, false) &&
         rect().contains(at)) {
@@ -79,7 +79,7 @@ void TKnob::mouseReleaseEvent(QMouseEvent* event) {
 
 // The wheel is taken also at an end of the range, so that it does not scroll what lies beneath.
 void TKnob::wheelEvent(QWheelEvent* event) {
-  Guard([&] { Wheel(WheelDelta(event)); });
+  platform::Guard([&] { Wheel(WheelDelta(event)); });
   event->accept();
 }
 

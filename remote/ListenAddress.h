@@ -12,6 +12,8 @@ inline constexpr quint16 kConventionalPort = 4532;
 struct TListenAddress {
   QHostAddress host;
   quint16 port = 0;
+
+  friend bool operator==(const TListenAddress&, const TListenAddress&) = default;
 };
 
 // Reads the Listen setting: "host:port" with a numeric host or "localhost" ("[host]:port"

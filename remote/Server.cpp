@@ -3,6 +3,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <vector>
+
 #include "platform/Exception.h"
 #include "remote/Protocol.h"
 
@@ -12,6 +14,8 @@ namespace {
 // Clients end their lines with a line feed, a carriage return or both; the empty line
 // between the two answers nothing.
 constexpr std::string_view kLineEnds = "\n\r";
+// However many clients are refused, no more than one line about them in this time.
+constexpr qint64 kRefusalReportIntervalMs = 1000;
 
 }  // namespace
 
@@ -42,6 +46,12 @@ quint16 TServer::Port() const {
 
 void TServer::Accept() {
   while (QTcpSocket* client = listener_->nextPendingConnection()) {
+    if (!allowed_.Admits(client->peerAddress())) {
+      ReportRefusal(client->peerAddress());
+      client->abort();
+      client->deleteLater();
+      continue;
+    }
     client->setParent(this);
     connect(client, &QTcpSocket::disconnected, this, [this, client] { Forget(client); });
     if (ClientCount() >= kMaxClients) {
@@ -99,6 +109,31 @@ bool TServer::AnswerLines(QTcpSocket* client, std::string& pending) {
     return false;
   }
   return true;
+}
+
+void TServer::SetAllowList(TAllowList allowed) {
+  allowed_ = std::move(allowed);
+  // Gathered first: closing a client forgets it.
+  std::vector<QTcpSocket*> refused;
+  for (const auto& [client, pending] : pending_) {
+    if (!allowed_.Admits(client->peerAddress())) refused.push_back(client);
+  }
+  for (QTcpSocket* client : refused) client->abort();
+}
+
+void TServer::ReportRefusal(const QHostAddress& client) {
+  ++refusedSinceReport_;
+  if (sinceRefusalReport_.isValid() && sinceRefusalReport_.elapsed() < kRefusalReportIntervalMs) {
+    return;
+  }
+  sinceRefusalReport_.start();
+  std::string text =
+      "Remote control refused a client at " + client.toString().toStdString() + ": not in Allow";
+  if (refusedSinceReport_ > 1) {
+    text += " (" + std::to_string(refusedSinceReport_) + " refused since the last report)";
+  }
+  refusedSinceReport_ = 0;
+  if (OnRefused) OnRefused(text);
 }
 
 void TServer::Forget(QTcpSocket* client) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
+#include "remote/AllowList.h"
 #include "remote/ChannelControl.h"
 #include "remote/ListenAddress.h"
 
@@ -38,6 +41,14 @@ class TServer : public QObject {
   // The port it listens on; useful when it was asked for any free port (0).
   quint16 Port() const;
   int ClientCount() const { return static_cast<int>(pending_.size()); }
+  // Serves only the clients the list admits from now on, and closes those served that it no
+  // longer admits; loopback clients alone until it is set. Another client is closed at once,
+  // without an answer.
+  void SetAllowList(TAllowList allowed);
+
+  // Told of refused clients, one line at most once a second however many try; the line
+  // counts those refused since the last one.
+  std::function<void(const std::string& text)> OnRefused;
 
  private:
   void Accept();
@@ -47,12 +58,17 @@ class TServer : public QObject {
   // closing or has not yet taken enough of its answers to be served further.
   bool AnswerLines(QTcpSocket* client, std::string& pending);
   void Forget(QTcpSocket* client);
+  void ReportRefusal(const QHostAddress& client);
 
   TChannelControl& channels_;
   const std::int64_t toleranceHz_;
   QTcpServer* listener_;
   // Each served client's bytes after its last complete line.
   std::unordered_map<QTcpSocket*, std::string> pending_;
+  TAllowList allowed_;
+  // Since the last line about refused clients, and how many were refused since.
+  QElapsedTimer sinceRefusalReport_;
+  int refusedSinceReport_ = 0;
 };
 
 }  // namespace remote

@@ -2,8 +2,9 @@
 
 #include <QApplication>
 
+#include "core/MainThreadRequests.h"
 #include "tests/TestPlatform.h"
-#include "ui/MainThreadRequests.h"
+#include "ui/ExceptionReport.h"
 
 // Entry of every widget test: one application object for the whole run, on the offscreen
 // platform unless told otherwise, serving workers' requests from its event loop as the
@@ -11,7 +12,7 @@
 int main(int argc, char** argv) {
   UseOffscreenPlatformByDefault();
   QApplication app(argc, argv);
-  ui::ServeMainThreadRequests();
+  core::ServeMainThreadRequests(ui::ShowException);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "app/FirstBank.h"
+#include "app/station/FirstBank.h"
 #include "platform/IniFile.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <QWidget>
 #include <cctype>
 
-#include "platform/Exception.h"
-#include "ui/Text.h"
+#include "core/Text.h"
+#include "platform/ApplicationException.h"
 
 namespace ui {
 namespace {
@@ -14,24 +14,13 @@ namespace {
 class MessageBoxReporter : public ExceptionReporter {
  public:
   void Report(const std::string& title, const std::string& text) override {
-    QMessageBox::critical(QApplication::activeWindow(), TextFromBytes(title), TextFromBytes(text));
+    QMessageBox::critical(QApplication::activeWindow(), core::TextFromBytes(title),
+                          core::TextFromBytes(text));
   }
 };
 
 MessageBoxReporter messageBox;
 ExceptionReporter* current = &messageBox;
-
-std::string CurrentExceptionMessage() {
-  try {
-    throw;
-  } catch (const platform::Exception& e) {
-    return e.Message();
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "Unknown exception";
-  }
-}
 
 }  // namespace
 
@@ -47,30 +36,16 @@ std::string ApplicationTitle(std::string_view programPath) {
   return title;
 }
 
-std::string ReportText(std::string_view message) {
-  std::string text(message);
-  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
-  return text;
-}
-
-void ReportCurrentException() noexcept {
+void ShowException(std::exception_ptr error) noexcept {
+  if (!error) return;
   try {
-    const std::string message = CurrentExceptionMessage();
     const std::string program = QCoreApplication::instance()
                                     ? QCoreApplication::applicationFilePath().toStdString()
                                     : std::string();
-    current->Report(ApplicationTitle(program), ReportText(message));
+    current->Report(ApplicationTitle(program),
+                    platform::ReportText(platform::ExceptionMessage(error)));
   } catch (...) {
     // A report that cannot be shown must not take the program down with it.
-  }
-}
-
-void ReportException(std::exception_ptr error) noexcept {
-  if (!error) return;
-  try {
-    std::rethrow_exception(error);
-  } catch (...) {
-    ReportCurrentException();
   }
 }
 

@@ -3,7 +3,6 @@
 #include <exception>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace ui {
@@ -12,10 +11,6 @@ namespace ui {
 // everything from its first full stop on, every character after the first in lower case.
 std::string ApplicationTitle(std::string_view programPath);
 
-// The text the report shows: the message, with a full stop appended when it is not empty
-// and its last character sorts after ".".
-std::string ReportText(std::string_view message);
-
 // Where reports go. The application's default is a modal critical message box.
 class ExceptionReporter {
  public:
@@ -23,21 +18,10 @@ class ExceptionReporter {
   virtual void Report(const std::string& title, const std::string& text) = 0;
 };
 
-// Reports the exception being handled; call it only inside a catch block.
-void ReportCurrentException() noexcept;
-// Reports an exception caught elsewhere; ignores an empty pointer.
-void ReportException(std::exception_ptr error) noexcept;
-
-// Runs one entry from Qt into our code: an exception that escapes it is reported and the
-// program goes on. Everything the action changed before the exception stays changed.
-template <class Action>
-void Guard(Action&& action) noexcept {
-  try {
-    std::forward<Action>(action)();
-  } catch (...) {
-    ReportCurrentException();
-  }
-}
+// The window's report of an error that no caller takes (the application's exception handler
+// while the event loop serves requests): the message's report text under the application's
+// title. Ignores an empty pointer.
+void ShowException(std::exception_ptr error) noexcept;
 
 // Installed for its lifetime instead of the message box, so that a test never blocks on a
 // modal dialog; keeps every report it receives.

@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/ApplicationException.h"
 #include "ui/ButtonAccessible.h"
-#include "ui/ExceptionReport.h"
 
 namespace ui {
 namespace {
@@ -71,7 +71,7 @@ void TRadioGroup::SetItems(const QStringList& items) {
     button->setAutoExclusive(false);
     button->setFocusPolicy(Qt::NoFocus);
     connect(button, &QRadioButton::clicked, this, [this, i] {
-      Guard([&] {
+      platform::Guard([&] {
         setFocus(Qt::MouseFocusReason);
         SetItemIndex(i);
       });
@@ -129,7 +129,7 @@ void TRadioGroup::keyPressEvent(QKeyEvent* event) {
     QGroupBox::keyPressEvent(event);
     return;
   }
-  Guard([&] { SetItemIndex(std::clamp(itemIndex_ + step, 0, count - 1)); });
+  platform::Guard([&] { SetItemIndex(std::clamp(itemIndex_ + step, 0, count - 1)); });
 }
 
 }  // namespace ui

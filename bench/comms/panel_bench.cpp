@@ -36,9 +36,10 @@
 
 #include "bench/comms/PanelProcess.h"
 #include "comms/ComPort.h"
+#include "core/MainThreadRequests.h"
 #include "tests/support/DeviceMap.h"
 #include "tests/support/TestPty.h"
-#include "ui/MainThreadRequests.h"
+#include "ui/ExceptionReport.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ int ListeningPanel(int argc, char** argv, const std::string& path, bool stallTim
   ::pthread_sigmask(SIG_BLOCK, &taken, nullptr);
   const int signalFd = ::signalfd(-1, &taken, SFD_CLOEXEC);
   QCoreApplication application(argc, argv);
-  ui::ServeMainThreadRequests();
+  core::ServeMainThreadRequests(ui::ShowException);
   comms::TComPort port;
   TDeviceMap devices;
   devices.Map(comms::COM1, path);

@@ -20,11 +20,12 @@
 #include <vector>
 
 #include "app/Form1.h"
+#include "core/MainThreadRequests.h"
 #include "remote/Server.h"
 #include "tests/support/TestPty.h"
 #include "tests/support/posix/LoopbackClient.h"
 #include "tests/support/posix/TempConfigHome.h"
-#include "ui/MainThreadRequests.h"
+#include "ui/ExceptionReport.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
   TTempFolder programFolder("orvento-program");  // no channel-label file: one bank
 
   QApplication application(argc, argv);
-  ui::ServeMainThreadRequests();
+  core::ServeMainThreadRequests(ui::ShowException);
   TForm1 panel(QString::fromStdString((programFolder.Path() / "Orvento").string()));
   if (!panel.RemoteServer || line.Read(2) != "F3") {
     std::fprintf(stderr, "the panel did not start with remote control and its receiver\n");

@@ -6,7 +6,7 @@
 #include <optional>
 #include <set>
 
-#include "app/LabelFolders.h"
+#include "app/station/LabelFolders.h"
 #include "tests/app/PanelFixture.h"
 #include "tests/support/TempConfig.h"
 

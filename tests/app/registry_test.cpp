@@ -3,7 +3,7 @@
 
 #include <QLabel>
 
-#include "app/SettingsKey.h"
+#include "app/station/SettingsKey.h"
 #include "knob/Knob.h"
 #include "platform/win32/WideText.h"
 #include "remote/Server.h"

@@ -7,8 +7,9 @@
 #include <QScreen>
 #include <QTemporaryFile>
 
+#include "core/MainThreadRequests.h"
 #include "tests/app/PanelFixture.h"
-#include "ui/MainThreadRequests.h"
+#include "ui/ExceptionReport.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + path.toLocal8Bit());
   qputenv("QT_SCALE_FACTOR", "2");
   QApplication app(argc, argv);
-  ui::ServeMainThreadRequests();
+  core::ServeMainThreadRequests(ui::ShowException);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -11,13 +11,14 @@
 #include <QTest>
 #include <QWidget>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "knob/Guard.h"
 #include "knob/Knob.h"
+#include "platform/ApplicationException.h"
 
 namespace knob_test {
 
@@ -136,21 +137,17 @@ inline void PrintTo(const QPoint& point, std::ostream* out) {
 class TKnobReports {
  public:
   TKnobReports() {
-    knob::SetExceptionReport([this](std::exception_ptr error) {
-      try {
-        std::rethrow_exception(error);
-      } catch (const std::exception& exception) {
-        texts_.emplace_back(exception.what());
-      }
-    });
+    previous_ = platform::SetApplicationExceptionHandler(
+        [this](std::exception_ptr error) { texts_.push_back(platform::ExceptionMessage(error)); });
   }
-  ~TKnobReports() { knob::SetExceptionReport({}); }
+  ~TKnobReports() { platform::SetApplicationExceptionHandler(std::move(previous_)); }
   TKnobReports(const TKnobReports&) = delete;
   TKnobReports& operator=(const TKnobReports&) = delete;
 
   const std::vector<std::string>& Texts() const { return texts_; }
 
  private:
+  std::function<void(std::exception_ptr)> previous_;
   std::vector<std::string> texts_;
 };
 

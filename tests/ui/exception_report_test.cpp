@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <stdexcept>
 
+#include "platform/ApplicationException.h"
 #include "platform/Exception.h"
 
 namespace {
@@ -41,19 +42,19 @@ TEST(ReportText, FullStopOnlyAfterCharactersThatSortAfterIt) {
        "\xC8"
        "esk\xE9."},
   };
-  for (const auto& c : cases) EXPECT_EQ(ui::ReportText(c.message), c.text) << c.message;
+  for (const auto& c : cases) EXPECT_EQ(platform::ReportText(c.message), c.text) << c.message;
 }
 
 TEST(Guard, ReportsEscapingExceptionsAndKeepsWhatTheActionDidBefore) {
   ui::RecordingReporter reporter;
   int steps = 0;
-  ui::Guard([&] {
+  platform::Guard([&] {
     ++steps;
     throw platform::Exception("Operation failed: 5");
   });
-  ui::Guard([&] { throw std::runtime_error("plain"); });
-  ui::Guard([&] { throw 42; });
-  ui::Guard([&] { ++steps; });
+  platform::Guard([&] { throw std::runtime_error("plain"); });
+  platform::Guard([&] { throw 42; });
+  platform::Guard([&] { ++steps; });
   EXPECT_EQ(steps, 2);
   EXPECT_EQ(reporter.Texts(),
             (std::vector<std::string>{"Operation failed: 5.", "plain.", "Unknown exception."}));
@@ -65,10 +66,10 @@ TEST(RecordingReporter, RestoresThePreviousReporterWhenItEnds) {
   ui::RecordingReporter outer;
   {
     ui::RecordingReporter inner;
-    ui::Guard([] { throw platform::Exception("inner"); });
+    platform::Guard([] { throw platform::Exception("inner"); });
     EXPECT_EQ(inner.Texts().size(), 1u);
   }
-  ui::Guard([] { throw platform::Exception("outer"); });
+  platform::Guard([] { throw platform::Exception("outer"); });
   EXPECT_EQ(outer.Texts(), std::vector<std::string>{"outer."});
 }
 

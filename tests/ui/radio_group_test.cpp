@@ -8,9 +8,9 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "core/Text.h"
 #include "platform/Exception.h"
 #include "ui/ExceptionReport.h"
-#include "ui/Text.h"
 
 namespace {
 
@@ -117,13 +117,13 @@ TEST_F(RadioGroupTest, AssistiveTechnologyReadsTheItemsAsRadioButtonsCheckedWhen
 }
 
 TEST(TextFromBytes, Utf8WhenValidElseWindows1250) {
-  EXPECT_EQ(ui::TextFromBytes("137,10"), QString("137,10"));
-  EXPECT_EQ(ui::TextFromBytes("\xC4\x8D"), QString::fromUtf8("\xC4\x8D"));  // č as UTF-8
-  EXPECT_EQ(ui::TextFromBytes("\x80\xE8\x9A"),
+  EXPECT_EQ(core::TextFromBytes("137,10"), QString("137,10"));
+  EXPECT_EQ(core::TextFromBytes("\xC4\x8D"), QString::fromUtf8("\xC4\x8D"));  // č as UTF-8
+  EXPECT_EQ(core::TextFromBytes("\x80\xE8\x9A"),
             QString::fromUtf8("\xE2\x82\xAC\xC4\x8D\xC5\xA1"));  // invalid UTF-8: cp1250
-  EXPECT_EQ(ui::TextFromBytes(std::string_view("a\0b", 3)), QString(QChar('a')) + QChar(0) + 'b');
-  EXPECT_EQ(ui::TextFromBytes("\xEF\xBB\xBF"
-                              "a"),
+  EXPECT_EQ(core::TextFromBytes(std::string_view("a\0b", 3)), QString(QChar('a')) + QChar(0) + 'b');
+  EXPECT_EQ(core::TextFromBytes("\xEF\xBB\xBF"
+                                "a"),
             QString(QChar(0xFEFF)) + 'a');  // a mark is kept
 }
 

@@ -1,9 +1,9 @@
-#include "ui/Text.h"
+#include "core/Text.h"
 
 #include <QStringDecoder>
 #include <array>
 
-namespace ui {
+namespace core {
 namespace {
 
 // Windows-1250, bytes 0x80..0xFF. The five bytes the code page leaves undefined keep their
@@ -48,4 +48,4 @@ QString TextFromBytes(std::string_view bytes) {
   return FromWindows1250(bytes);
 }
 
-}  // namespace ui
+}  // namespace core

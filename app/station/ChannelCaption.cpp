@@ -1,4 +1,4 @@
-#include "app/ChannelCaption.h"
+#include "app/station/ChannelCaption.h"
 
 #include <QRegularExpression>
 

@@ -1,5 +1,5 @@
 // On Windows the channel-label file lies only beside the program.
-#include "app/LabelFolders.h"
+#include "app/station/LabelFolders.h"
 
 std::vector<std::filesystem::path> LabelFileFolders() {
   return {};

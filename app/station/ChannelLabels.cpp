@@ -1,6 +1,6 @@
-#include "app/ChannelLabels.h"
+#include "app/station/ChannelLabels.h"
 
-#include "ui/Text.h"
+#include "core/Text.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ std::string LabelKey(QChar digit) {
 }
 
 QString SecondBankCaption(QChar digit, std::string_view label) {
-  QString caption = QString("M") + digit + " - " + ui::TextFromBytes(label) + " MHz";
+  QString caption = QString("M") + digit + " - " + core::TextFromBytes(label) + " MHz";
   if (caption.size() > kLongestPlainCaption) caption.prepend("   ");
   return caption;
 }

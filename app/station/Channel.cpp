@@ -1,8 +1,8 @@
-#include "app/Channel.h"
+#include "app/station/Channel.h"
 
 #include <algorithm>
 
-#include "app/ChannelCaption.h"
+#include "app/station/ChannelCaption.h"
 #include "platform/Exception.h"
 
 namespace {

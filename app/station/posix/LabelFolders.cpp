@@ -1,12 +1,12 @@
 // An installed program lives in a folder that users cannot write and that holds no data, so
 // here the channel-label file may also lie in the user's settings folder and then in the
 // system's configuration folders, as the XDG base-directory rules order them.
-#include "app/LabelFolders.h"
+#include "app/station/LabelFolders.h"
 
 #include <cstdlib>
 #include <string_view>
 
-#include "app/SettingsKey.h"
+#include "app/station/SettingsKey.h"
 #include "platform/posix/ConfigFolders.h"
 
 namespace {

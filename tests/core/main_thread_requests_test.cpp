@@ -1,4 +1,4 @@
-#include "ui/MainThreadRequests.h"
+#include "core/MainThreadRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ class PostedCallCounter : public QObject {
 class MainThreadRequestsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui::ServeMainThreadRequests();
+    core::ServeMainThreadRequests(ui::ShowException);
     QCoreApplication::processEvents();  // the wakeups of earlier tests are served
   }
   ui::RecordingReporter reporter;
@@ -65,7 +65,7 @@ TEST_F(MainThreadRequestsTest, AQueuedRequestThatRaisesIsShownWithTheReport) {
 }
 
 TEST_F(MainThreadRequestsTest, ABurstOfRequestsCostsOneEventAndKeepsItsOrder) {
-  ui::ServeMainThreadRequests();  // a second call adds no second server
+  core::ServeMainThreadRequests(ui::ShowException);  // a second call adds no second server
   const auto servers = qApp->findChildren<QObject*>("mainThreadRequests");
   ASSERT_EQ(servers.size(), 1);
   PostedCallCounter posted;

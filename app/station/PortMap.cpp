@@ -1,6 +1,6 @@
-#include "app/PortMap.h"
+#include "app/station/PortMap.h"
 
-#include "app/SettingsKey.h"
+#include "app/station/SettingsKey.h"
 #include "comms/SerialDevice.h"
 #include "platform/SettingsStore.h"
 
