@@ -87,6 +87,7 @@ ui::TShape* TForm1::ChannelLamp(TChannel channel) const {
 }
 
 void TForm1::SelectChannel() {
+  ++tuningCount_;
   const TChannel chosen(ChannelIndex);
   ComPort.WriteStr(chosen.Command(), false);
 
@@ -136,6 +137,7 @@ void TForm1::MDownBtClick(QObject* Sender) {
 }
 
 void TForm1::PortyRGClick(QObject*) {
+  ++tuningCount_;
   const int index = PortyRG->ItemIndex();
   // A choice of the user's ends any look for the line of the port chosen before.
   ReconnectTimer->stop();

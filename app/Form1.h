@@ -60,6 +60,7 @@ class TForm1 : public QWidget, public remote::TChannelControl {
   // Remote control's view of the channels: the shown banks' frequencies from the captions.
   remote::TChannelFrequencies ChannelFrequencies() const override;
   int CurrentChannel() const override { return ChannelIndex; }
+  std::uint64_t TuningCount() const override { return tuningCount_; }
   bool ChooseChannel(int channel) override;
 
   // The controls, for the tests and benches that work the window as its user does.
@@ -142,4 +143,6 @@ class TForm1 : public QWidget, public remote::TChannelControl {
   bool linkCentred_ = false;
   // Whether the window has been shown: the first show completes its layout.
   bool shown_ = false;
+  // Selections and port changes since start, for remote control's read-back.
+  std::uint64_t tuningCount_ = 0;
 };
