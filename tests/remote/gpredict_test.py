@@ -39,9 +39,10 @@ DOWNLINK_HZ = 137900000
 CATALOG = 99901
 # gpredict's clock runs this many times as fast as the wall clock.
 SPEED = 15
-# Minutes of gpredict's time from its start to the satellite's highest point: time enough to
-# set up its radio controller before the satellite rises (about eight minutes before).
-MINUTES_TO_ZENITH = 12
+# Minutes of gpredict's time from its start to the satellite's highest point. The satellite
+# rises about eight minutes before it, which leaves half a minute of the wall clock to start
+# gpredict and set up its radio controller, on a loaded machine too.
+MINUTES_TO_ZENITH = 16
 # Orbit: a weather satellite's, sun-synchronous at about 830 km.
 INCLINATION = 98.7
 RAAN = 100.0
@@ -273,15 +274,22 @@ def check(exchanges, samples, received, log_errors, failures):
     asked = [int(command.split()[1]) for command, _ in sets]
     refused = [answer for _, answer in sets if answer != b"RPRT 0\n"]
     expect(not refused, f"every frequency accepted: {refused}", failures)
-    # Each set is followed by a read-back of what it asked for.
+    # Each read-back answers the frequency last set.
     last = None
+    misread = []
     for command, answer in exchanges:
         if command.startswith(b"F "):
             last = int(command.split()[1])
-        elif command == b"f\n" and last is not None:
-            expect(answer == b"%d\n" % last, f"read back {answer!r} after setting {last}",
-                   failures)
+        elif command == b"f\n" and last is not None and answer != b"%d\n" % last:
+            misread.append((last, answer))
+    expect(not misread, f"{len(misread)} read-backs answered other than set: {misread[:3]}",
+           failures)
     expect(len(asked) > 20, f"gpredict kept tuning: {len(asked)} frequencies", failures)
+    # gpredict sets again only what differs from the frequency it read back: a read-back other
+    # than the one asked for has it send the same frequency every second.
+    repeated = [hz for hz, following in zip(asked, asked[1:]) if hz == following]
+    expect(not repeated, f"{len(repeated)} frequencies sent again unchanged: {repeated[:3]}",
+           failures)
     # Above the horizon the satellite approaches, passes and recedes: the Doppler falls through
     # zero, and so does each frequency sent.
     signals = [k for k, (command, _) in enumerate(exchanges) if command in PASS_SIGNALS]
