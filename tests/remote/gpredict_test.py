@@ -12,13 +12,13 @@ controller, tunes it to the downlink, engages it and tracks, reading gpredict's 
 through AT-SPI all along.
 
 Checks: the receiver gets the channel's command once, not once a second; each frequency
-gpredict sets is read back as set; gpredict's downlink figure stays the satellite's while the
-frequency it sends follows the Doppler across the pass; gpredict logs no error; AOS and LOS
-reach the panel and get "RPRT 0".
+gpredict sets is read back as set, so that it sends none twice in a row; gpredict's downlink
+figure stays the satellite's while the frequency it sends follows the Doppler across the pass;
+gpredict logs no error; AOS and LOS reach the panel and get "RPRT 0".
 
     gpredict_test.py PANEL RECEIVER_SIMULATOR LABEL_FILE
 
-Exits 77 (skipped), saying why on a line of its own, when gpredict or faketime is missing.
+Exits 77 (skipped), saying why on a line of its own, when gpredict, faketime or xdotool is missing.
 """
 import os
 import re
