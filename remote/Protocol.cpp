@@ -1,9 +1,9 @@
 // One function per command, found by its one-byte name, its long name after a backslash or,
 // for the few that have neither, its whole word, in a table that also says how many words each
-// takes and how rigctld labels its values. The
-// handlers only act and answer values; the answers are framed in one place, as Hamlib 4.6's
-// rigctld sends them to its network client: a get answers its values one a line, a set
-// "RPRT 0" or "RPRT <negative Hamlib error code>", and the extended form frames both alike.
+// takes and how rigctld labels its values. The handlers only act and answer values; the
+// answers are framed in one place, as Hamlib 4.6's rigctld sends them to its network client: a
+// get answers its values one a line, a set "RPRT 0" or "RPRT <negative Hamlib error code>",
+// and the extended form frames both alike.
 #include "remote/Protocol.h"
 
 #include <algorithm>
@@ -32,8 +32,8 @@ constexpr std::int64_t kModeBits = 0x20;  // FM in Hamlib's mode bits
 constexpr std::int64_t kPassbandHz = 0;
 constexpr std::string_view kVfo = "VFOA";
 constexpr std::int64_t kVfoBits = 0x1;  // VFOA in Hamlib's VFO bits
-// Hamlib's name for no VFO: what its rigctld (since 4.6) names as the transmitting VFO of a radio
-// without split.
+// Hamlib's name for no VFO: what its rigctld (since 4.6) names as the transmitting VFO of a
+// radio without split.
 constexpr std::string_view kNoVfo = "None";
 // No client has a reason to name a frequency beyond this; it keeps the arithmetic exact.
 constexpr double kHighestHz = 1e12;
@@ -219,7 +219,7 @@ TResult DumpState(const TRadio& radio, const TArgs&) {
 }
 
 // A tracker's signal of a pass's start or end, as gqrx takes them. The receiver has nothing to
-// do at either; accepting them keeps a tracker set up to send them from counting errors.
+// do at either; a tracker set up to signal a receiver such as gqrx sees them succeed.
 TResult PassEdge(const TRadio&, const TArgs&) {
   return Done(true);
 }

@@ -23,8 +23,9 @@ struct TReply {
 // reconnect): the frequency the last successful set-frequency request asked for, and the
 // channels' tuning count just after it. While that count stands, nothing else has tuned the
 // panel, and get_freq answers the frequency asked for, to the Hz, as a radio that tunes to
-// the Hz would: a tracker that reads back after each set takes any other answer for a turn
-// of the radio's dial.
+// the Hz would. A tracker reads back after each set: given another answer, gpredict sends the
+// same frequency again every second, and takes a change of the answer for a turn of the
+// radio's dial.
 struct TReadBack {
   std::optional<std::int64_t> askedHz;
   std::uint64_t tuningCount = 0;

@@ -20,6 +20,7 @@ gpredict logs no error; AOS and LOS reach the panel and get "RPRT 0".
 
 Exits 77 (skipped), saying why on a line of its own, when gpredict, faketime or xdotool is missing.
 """
+import math
 import os
 import re
 import shutil
@@ -381,9 +382,19 @@ def main(panel_program, simulator, label_file):
                     return nodes[k + 1]
             return None
 
-        click_at(wait_for(menu_button, "the module's menu button"))
-        press(wait_for(lambda: find(app, pyatspi.ROLE_MENU_ITEM, "Radio Control"),
-                       "the module menu's Radio Control"))
+        button = wait_for(menu_button, "the module's menu button")
+
+        # A click that comes before the window is placed opens nothing: click again, seldom
+        # enough that a menu on its way is not closed.
+        def radio_control_item():
+            item = find(app, pyatspi.ROLE_MENU_ITEM, "Radio Control")
+            if item is None and time.monotonic() >= clicks[-1] + 2:
+                click_at(button)
+                clicks.append(time.monotonic())
+            return item
+
+        clicks = [-math.inf]
+        press(wait_for(radio_control_item, "the module menu's Radio Control"))
         frame = wait_for(lambda: find(app, pyatspi.ROLE_FRAME, "Gpredict Radio Control: Pass"),
                          "the radio controller")
         device = find(frame, pyatspi.ROLE_COMBO_BOX, "Orvento")
