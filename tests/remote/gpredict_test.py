@@ -367,10 +367,11 @@ def main(panel_program, simulator, label_file):
                 ["faketime", "-f", f"+0 x{SPEED}", "gpredict"], env=tracker_env,
                 stdout=log, stderr=subprocess.STDOUT, start_new_session=True))
 
+        # On a loaded machine the accessibility bus and its registry take a while to answer.
         desktop = pyatspi.Registry.getDesktop(0)
         app = wait_for(lambda: next((a for a in desktop if a is not None
                                      and a.name == "gpredict" and a.childCount > 0), None),
-                       "gpredict on the accessibility bus")
+                       "gpredict on the accessibility bus", seconds=90)
         main_window = wait_for(lambda: find(app, pyatspi.ROLE_FRAME, "Gpredict: Pass"),
                                "gpredict's module")
 
