@@ -5,7 +5,7 @@ Runs inside a session bus and on a display of its own (dbus-run-session, xvfb-ru
 makes gpredict's world under a temporary HOME: a satellite whose orbital elements put it over
 a ground station on the equator a few minutes after start, its LRPT downlink on 137,90 MHz, and
 a radio set up as the README says (RX only, AOS and LOS signalled). gpredict runs under
-faketime, its clock fifteen times as fast, so the pass takes about a minute. The panel runs
+faketime, its clock twenty times as fast, so the pass takes under a minute. The panel runs
 with examples/Orvento.dat (M0 is 137,90 MHz) against the receiver simulator; between gpredict
 and the panel a relay records every command and answer. The test opens gpredict's radio
 controller, tunes it to the downlink, engages it and tracks, reading gpredict's window
@@ -39,11 +39,11 @@ PASS_SIGNALS = (b"AOS\n", b"LOS\n")
 DOWNLINK_HZ = 137900000
 CATALOG = 99901
 # gpredict's clock runs this many times as fast as the wall clock.
-SPEED = 15
+SPEED = 20
 # Minutes of gpredict's time from its start to the satellite's highest point. The satellite
-# rises about eight minutes before it, which leaves half a minute of the wall clock to start
+# rises about eight minutes before it, which leaves some 45 s of the wall clock to start
 # gpredict and set up its radio controller, on a loaded machine too.
-MINUTES_TO_ZENITH = 16
+MINUTES_TO_ZENITH = 24
 # Orbit: a weather satellite's, sun-synchronous at about 830 km.
 INCLINATION = 98.7
 RAAN = 100.0
