@@ -120,8 +120,8 @@ TEST_F(RemoteTest, RawLinesAnswerLineByLineOnOneConnection) {
   EXPECT_TRUE(client.WaitClosed());
 }
 
-// A tracker reads back after every set and takes any other answer for a turn of the radio's
-// dial. Each way a user tunes the panel ends the read-back of the frequency asked for.
+// A tracker reads back after every set and compares the answer with what it asked for. Each
+// way a user tunes the panel ends the read-back of the frequency asked for.
 TEST_F(RemoteTest, TheFrequencyReadBackIsTheOneAskedForUntilThePanelIsTunedAnotherWay) {
   TTestPty second;
   MapPort("COM2", second.Path());
@@ -160,9 +160,9 @@ TEST_F(RemoteTest, TheFrequencyReadBackIsTheOneAskedForUntilThePanelIsTunedAnoth
   };
   for (const auto& way : ways) {
     SCOPED_TRACE(way.way);
-    const bool onF4 = panel.ChannelIndex == 4;
+    const std::string selection = panel.ChannelIndex == 4 ? "" : "F4F4";
     EXPECT_EQ(client.Ask("F 137618841\n", 7), "RPRT 0\n");
-    EXPECT_EQ(receiver.Read(onF4 ? 0 : 4), onF4 ? "" : "F4F4");
+    EXPECT_EQ(receiver.Read(selection.size()), selection);
     EXPECT_EQ(client.Ask("f\n", 10), "137618841\n");
     EXPECT_EQ(client.Ask("F 137619500\n", 7), "RPRT 0\n") << "the same channel";
     EXPECT_EQ(client.Ask("f\n", 10), "137619500\n");
