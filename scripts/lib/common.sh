@@ -12,7 +12,7 @@ ORVENTO_PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick
   dbus at-spi2-core python3-pyatspi
   librsvg2-bin icoutils lintian desktop-file-utils appstream
-  libhamlib-utils
+  libhamlib-utils gpredict faketime
   qemu-system-x86 python3
 )
 
