@@ -1,5 +1,6 @@
 #include "comms/ComPort.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -23,6 +24,21 @@ uint32_t TimeoutBits(int32_t value) {
 // Closing, reopening or destroying a port from its own handler would wait for the event
 // thread, which waits for that handler to return.
 constexpr char kOwnHandler[] = "A port cannot be closed, opened or destroyed by its own handler";
+
+// The order in which one dispatch runs the plain notifications, after OnRxChar.
+struct TNotification {
+  uint32_t flag;
+  TNotifyHandler TComPort::*handler;
+};
+constexpr std::array<TNotification, 9> kNotifications = {{{kEvTxEmpty, &TComPort::OnTxEmpty},
+                                                          {kEvBreak, &TComPort::OnBreak},
+                                                          {kEvRing, &TComPort::OnRing},
+                                                          {kEvCts, &TComPort::OnCTS},
+                                                          {kEvDsr, &TComPort::OnDSR},
+                                                          {kEvRxFlag, &TComPort::OnRxFlag},
+                                                          {kEvRlsd, &TComPort::OnRLSD},
+                                                          {kEvErr, &TComPort::OnError},
+                                                          {kEvRx80Full, &TComPort::OnRx80Full}}};
 
 }  // namespace
 
@@ -86,7 +102,11 @@ void TComPort::Open() {
   try {
     ApplySettings();
     // With no event selected no thread runs and the device's event mask is left alone.
-    if (events_ != 0) eventThread_ = std::make_unique<TComThread>(this);
+    if (events_ != 0) {
+      eventThread_ = std::make_unique<TComThread>(TComThread::TPortLinks{
+          *device_, events_, handledFlags_, [this](uint32_t events) { DispatchEvents(events); },
+          [this] { PurgeAsClosing(); }});
+    }
   } catch (...) {
     // Whatever failed, do not keep a device that is locked against others but unusable to us.
     CloseDevice();
@@ -145,6 +165,27 @@ void TComPort::HandlerAssigned(uint32_t flag, bool assigned) {
 
 bool TComPort::InOwnDispatch() const {
   return eventThread_ && eventThread_->Dispatching();
+}
+
+void TComPort::DispatchEvents(uint32_t events) {
+  if ((events & kEvRxChar) != 0 && OnRxChar) OnRxChar(this, InQue());
+  for (const TNotification& notification : kNotifications) {
+    const TNotifyHandler& handler = this->*notification.handler;
+    if ((events & notification.flag) != 0 && handler) handler(this);
+  }
+}
+
+// A purge can only fail here because the device has gone; the port is being closed, so
+// there is nobody to tell.
+void TComPort::PurgeAsClosing() {
+  try {
+    PurgeIn();
+  } catch (const EComPurge&) {
+  }
+  try {
+    PurgeOut();
+  } catch (const EComPurge&) {
+  }
 }
 
 void TComPort::OpenDevice() {

@@ -116,7 +116,6 @@ class TComPort {
   TNotifyHandler OnLineLost{*this, 0};
 
  private:
-  friend class TComThread;
   template <typename Callback>
   friend class THandler;
 
@@ -145,6 +144,10 @@ class TComPort {
   void HandlerAssigned(uint32_t flag, bool assigned);
   // Whether a handler of this port runs now, called by the event thread.
   bool InOwnDispatch() const;
+  // On the main thread, for the event thread: runs the handlers of the device flags in events.
+  void DispatchEvents(uint32_t events);
+  // On the event thread as it stops: purges both buffers.
+  void PurgeAsClosing();
 
   void OpenDevice();
   void ApplySettings();
