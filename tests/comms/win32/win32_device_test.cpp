@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "MainThread.h"
-#include "ScriptedDevice.h"
 #include "comms/ComPort.h"
+#include "tests/comms/MainThread.h"
+#include "tests/comms/ScriptedDevice.h"
 #include "tests/support/DeviceMap.h"
 #include "tests/support/ExceptionMessage.h"
 #include "tests/support/win32/ReceiverLine.h"
