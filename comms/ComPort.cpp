@@ -46,9 +46,20 @@ constexpr std::array<TNotification, 9> kNotifications = {{{kEvTxEmpty, &TComPort
 // write has ended.
 struct TComPort::TPendingWrite {
   explicit TPendingWrite(const std::string& text) : Data(text) { Overlapped.Event = &Event; }
+
+  // Once the device has ended the write, its outcome is final and the device no longer
+  // touches the record.
+  bool Ended() const { return Event.IsSet(); }
+  bool EndedAlike(const TPendingWrite& other) const {
+    return Overlapped.Error == other.Overlapped.Error && Overlapped.Count == other.Overlapped.Count;
+  }
+
   TSyncEvent Event;
   TOverlapped Overlapped;
   std::string Data;
+  // The more recent writes folded into this one, which ended as it did: a wait takes each of
+  // them before the record itself.
+  uint32_t Repeats = 0;
 };
 
 TComPort::TPendingWrites::~TPendingWrites() {
@@ -56,8 +67,28 @@ TComPort::TPendingWrites::~TPendingWrites() {
 }
 
 void TComPort::TPendingWrites::Push(std::unique_ptr<TPendingWrite> record) {
+  FoldEnded();
+  Put(std::move(record));
+}
+
+void TComPort::TPendingWrites::Put(std::unique_ptr<TPendingWrite> record) {
   stack_.Push(record.get());
   record.release();  // the stack holds it now, until Pop gives it its owner back
+}
+
+void TComPort::TPendingWrites::FoldEnded() {
+  if (IsEmpty()) return;
+  std::unique_ptr<TPendingWrite> top = Pop();
+  while (top->Ended() && !IsEmpty()) {
+    std::unique_ptr<TPendingWrite> below = Pop();
+    if (!below->Ended() || !below->EndedAlike(*top)) {
+      Put(std::move(below));
+      break;
+    }
+    below->Repeats += top->Repeats + 1;
+    top = std::move(below);
+  }
+  Put(std::move(top));
 }
 
 std::unique_ptr<TComPort::TPendingWrite> TComPort::TPendingWrites::Pop() {
@@ -247,10 +278,15 @@ int32_t TComPort::WriteStr(const std::string& text, bool wait) {
 
 int32_t TComPort::WaitForLastIO() {
   if (!IsPending()) return -2;
-  const std::unique_ptr<TPendingWrite> record = pendingWrites_.Pop();
+  std::unique_ptr<TPendingWrite> record = pendingWrites_.Pop();
   record->Event.Wait();
   uint32_t count = 0;
   const int error = GetOverlappedResult(record->Overlapped, count);
+  if (record->Repeats > 0) {
+    // This wait took the most recent write of a run: the record stays for the others.
+    --record->Repeats;
+    pendingWrites_.Push(std::move(record));
+  }
   if (error != 0) throw EComIO("Operation failed: " + ErrorText(error));
   return static_cast<int32_t>(count);
 }

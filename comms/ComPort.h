@@ -119,12 +119,19 @@ class TComPort {
   template <typename Callback>
   friend class THandler;
 
-  // One write not yet waited for; defined beside WriteStr.
+  // One write not yet waited for, or a run of them that ended alike; defined beside WriteStr.
   struct TPendingWrite;
   // The records of writes not yet waited for, the most recent on top, and their owner. The
   // stack holds them as untyped pointers and owns none; a record turns into its pointer and
   // back here only. A record still held when the port goes is freed after the device, whose
   // end has ended every write of the device.
+  //
+  // The panel never waits for its writes, so each would keep its record until the port
+  // closes. Instead, once the most recent writes have ended, each push folds them into the
+  // record below while they ended alike (the same byte count and error): a wait cannot tell
+  // such writes apart, so one record stands for the run. A port written often and never
+  // waited for then holds a record for each write still in progress and one for each change
+  // of outcome among the ended ones, not one for every write it made.
   class TPendingWrites {
    public:
     TPendingWrites() = default;
@@ -133,10 +140,13 @@ class TComPort {
     ~TPendingWrites();
 
     void Push(std::unique_ptr<TPendingWrite> record);
-    std::unique_ptr<TPendingWrite> Pop();  // the most recent record
+    std::unique_ptr<TPendingWrite> Pop();  // the most recent record, with the run it stands for
     bool IsEmpty() const { return stack_.IsEmpty(); }
 
    private:
+    void Put(std::unique_ptr<TPendingWrite> record);
+    void FoldEnded();
+
     TStack stack_;
   };
 
