@@ -126,12 +126,12 @@ class TComPort {
   // back here only. A record still held when the port goes is freed after the device, whose
   // end has ended every write of the device.
   //
-  // The panel never waits for its writes, so each would keep its record until the port
-  // closes. Instead, once the most recent writes have ended, each push folds them into the
-  // record below while they ended alike (the same byte count and error): a wait cannot tell
-  // such writes apart, so one record stands for the run. A port written often and never
-  // waited for then holds a record for each write still in progress and one for each change
-  // of outcome among the ended ones, not one for every write it made.
+  // A caller that never waits for its writes (the panel is one) would leave a record of each
+  // until the port closes. Instead, once the most recent writes have ended, each push folds
+  // them into the record below while they ended alike (the same byte count and error): no
+  // wait can tell such writes apart, so one record stands for the run. A port written often
+  // and never waited for then holds a record for each write still in progress and one for
+  // each change of outcome among the ended ones, not one for every write it made.
   class TPendingWrites {
    public:
     TPendingWrites() = default;
