@@ -11,9 +11,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <vector>
 
+#include "platform/IntText.h"
 #include "remote/ChannelMatch.h"
 
 namespace remote {
@@ -76,9 +78,9 @@ std::optional<std::int64_t> HzOf(std::string_view text) {
 }
 
 bool IsInteger(std::string_view text) {
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && error == std::errc() && end == text.data() + text.size();
+  return platform::ParseDecimal(text, std::numeric_limits<std::int64_t>::min(),
+                                std::numeric_limits<std::int64_t>::max())
+      .has_value();
 }
 
 // Hamlib's names of the one VFO: its own, the main receiver, and "whichever is current".
