@@ -1,5 +1,6 @@
 #include "comms/ComPort.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -24,15 +25,41 @@ uint32_t TimeoutBits(int32_t value) {
 // thread, which waits for that handler to return.
 constexpr char kOwnHandler[] = "A port cannot be closed, opened or destroyed by its own handler";
 
+// The order in which one dispatch runs the plain notifications, after OnRxChar.
+struct TNotification {
+  uint32_t flag;
+  TNotifyHandler TComPort::*handler;
+};
+constexpr std::array<TNotification, 9> kNotifications = {{{kEvTxEmpty, &TComPort::OnTxEmpty},
+                                                          {kEvBreak, &TComPort::OnBreak},
+                                                          {kEvRing, &TComPort::OnRing},
+                                                          {kEvCts, &TComPort::OnCTS},
+                                                          {kEvDsr, &TComPort::OnDSR},
+                                                          {kEvRxFlag, &TComPort::OnRxFlag},
+                                                          {kEvRlsd, &TComPort::OnRLSD},
+                                                          {kEvErr, &TComPort::OnError},
+                                                          {kEvRx80Full, &TComPort::OnRx80Full}}};
+
 }  // namespace
 
 // It owns its completion event and its copy of the bytes, which the device reads until the
 // write has ended.
 struct TComPort::TPendingWrite {
   explicit TPendingWrite(const std::string& text) : Data(text) { Overlapped.Event = &Event; }
+
+  // Once the device has ended the write, its outcome is final and the device no longer
+  // touches the record.
+  bool Ended() const { return Event.IsSet(); }
+  bool EndedAlike(const TPendingWrite& other) const {
+    return Overlapped.Error == other.Overlapped.Error && Overlapped.Count == other.Overlapped.Count;
+  }
+
   TSyncEvent Event;
   TOverlapped Overlapped;
   std::string Data;
+  // The more recent writes folded into this one, which ended as it did: a wait takes each of
+  // them before the record itself.
+  uint32_t Repeats = 0;
 };
 
 TComPort::TPendingWrites::~TPendingWrites() {
@@ -40,8 +67,28 @@ TComPort::TPendingWrites::~TPendingWrites() {
 }
 
 void TComPort::TPendingWrites::Push(std::unique_ptr<TPendingWrite> record) {
+  FoldEnded();
+  Put(std::move(record));
+}
+
+void TComPort::TPendingWrites::Put(std::unique_ptr<TPendingWrite> record) {
   stack_.Push(record.get());
   record.release();  // the stack holds it now, until Pop gives it its owner back
+}
+
+void TComPort::TPendingWrites::FoldEnded() {
+  if (IsEmpty()) return;
+  std::unique_ptr<TPendingWrite> top = Pop();
+  while (top->Ended() && !IsEmpty()) {
+    std::unique_ptr<TPendingWrite> below = Pop();
+    if (!below->Ended() || !below->EndedAlike(*top)) {
+      Put(std::move(below));
+      break;
+    }
+    below->Repeats += top->Repeats + 1;
+    top = std::move(below);
+  }
+  Put(std::move(top));
 }
 
 std::unique_ptr<TComPort::TPendingWrite> TComPort::TPendingWrites::Pop() {
@@ -86,7 +133,11 @@ void TComPort::Open() {
   try {
     ApplySettings();
     // With no event selected no thread runs and the device's event mask is left alone.
-    if (events_ != 0) eventThread_ = std::make_unique<TComThread>(this);
+    if (events_ != 0) {
+      eventThread_ = std::make_unique<TComThread>(TComThread::TPortLinks{
+          *device_, events_, handledFlags_, [this](uint32_t events) { DispatchEvents(events); },
+          [this] { PurgeAsClosing(); }});
+    }
   } catch (...) {
     // Whatever failed, do not keep a device that is locked against others but unusable to us.
     CloseDevice();
@@ -145,6 +196,27 @@ void TComPort::HandlerAssigned(uint32_t flag, bool assigned) {
 
 bool TComPort::InOwnDispatch() const {
   return eventThread_ && eventThread_->Dispatching();
+}
+
+void TComPort::DispatchEvents(uint32_t events) {
+  if ((events & kEvRxChar) != 0 && OnRxChar) OnRxChar(this, InQue());
+  for (const TNotification& notification : kNotifications) {
+    const TNotifyHandler& handler = this->*notification.handler;
+    if ((events & notification.flag) != 0 && handler) handler(this);
+  }
+}
+
+// A purge can only fail here because the device has gone; the port is being closed, so
+// there is nobody to tell.
+void TComPort::PurgeAsClosing() {
+  try {
+    PurgeIn();
+  } catch (const EComPurge&) {
+  }
+  try {
+    PurgeOut();
+  } catch (const EComPurge&) {
+  }
 }
 
 void TComPort::OpenDevice() {
@@ -206,10 +278,15 @@ int32_t TComPort::WriteStr(const std::string& text, bool wait) {
 
 int32_t TComPort::WaitForLastIO() {
   if (!IsPending()) return -2;
-  const std::unique_ptr<TPendingWrite> record = pendingWrites_.Pop();
+  std::unique_ptr<TPendingWrite> record = pendingWrites_.Pop();
   record->Event.Wait();
   uint32_t count = 0;
   const int error = GetOverlappedResult(record->Overlapped, count);
+  if (record->Repeats > 0) {
+    // This wait took the most recent write of a run: the record stays for the others.
+    --record->Repeats;
+    pendingWrites_.Push(std::move(record));
+  }
   if (error != 0) throw EComIO("Operation failed: " + ErrorText(error));
   return static_cast<int32_t>(count);
 }

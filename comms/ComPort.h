@@ -116,16 +116,22 @@ class TComPort {
   TNotifyHandler OnLineLost{*this, 0};
 
  private:
-  friend class TComThread;
   template <typename Callback>
   friend class THandler;
 
-  // One write not yet waited for; defined beside WriteStr.
+  // One write not yet waited for, or a run of them that ended alike; defined beside WriteStr.
   struct TPendingWrite;
   // The records of writes not yet waited for, the most recent on top, and their owner. The
   // stack holds them as untyped pointers and owns none; a record turns into its pointer and
   // back here only. A record still held when the port goes is freed after the device, whose
   // end has ended every write of the device.
+  //
+  // A caller that never waits for its writes (the panel is one) would leave a record of each
+  // until the port closes. Instead, once the most recent writes have ended, each push folds
+  // them into the record below while they ended alike (the same byte count and error): no
+  // wait can tell such writes apart, so one record stands for the run. A port written often
+  // and never waited for then holds a record for each write still in progress and one for
+  // each change of outcome among the ended ones, not one for every write it made.
   class TPendingWrites {
    public:
     TPendingWrites() = default;
@@ -134,10 +140,13 @@ class TComPort {
     ~TPendingWrites();
 
     void Push(std::unique_ptr<TPendingWrite> record);
-    std::unique_ptr<TPendingWrite> Pop();  // the most recent record
+    std::unique_ptr<TPendingWrite> Pop();  // the most recent record, with the run it stands for
     bool IsEmpty() const { return stack_.IsEmpty(); }
 
    private:
+    void Put(std::unique_ptr<TPendingWrite> record);
+    void FoldEnded();
+
     TStack stack_;
   };
 
@@ -145,6 +154,10 @@ class TComPort {
   void HandlerAssigned(uint32_t flag, bool assigned);
   // Whether a handler of this port runs now, called by the event thread.
   bool InOwnDispatch() const;
+  // On the main thread, for the event thread: runs the handlers of the device flags in events.
+  void DispatchEvents(uint32_t events);
+  // On the event thread as it stops: purges both buffers.
+  void PurgeAsClosing();
 
   void OpenDevice();
   void ApplySettings();

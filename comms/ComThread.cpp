@@ -2,8 +2,7 @@
 
 #include <array>
 #include <exception>
-
-#include "comms/ComPort.h"
+#include <utility>
 
 namespace comms {
 namespace {
@@ -12,21 +11,6 @@ namespace {
 constexpr std::array<uint32_t, 10> kFlagOfEvent = {kEvRxChar, kEvTxEmpty, kEvRxFlag, kEvRing,
                                                    kEvBreak,  kEvCts,     kEvDsr,    kEvErr,
                                                    kEvRlsd,   kEvRx80Full};
-
-// The order in which one dispatch runs the plain notifications, after OnRxChar.
-struct TNotification {
-  uint32_t flag;
-  TNotifyHandler TComPort::*handler;
-};
-constexpr std::array<TNotification, 9> kNotifications = {{{kEvTxEmpty, &TComPort::OnTxEmpty},
-                                                          {kEvBreak, &TComPort::OnBreak},
-                                                          {kEvRing, &TComPort::OnRing},
-                                                          {kEvCts, &TComPort::OnCTS},
-                                                          {kEvDsr, &TComPort::OnDSR},
-                                                          {kEvRxFlag, &TComPort::OnRxFlag},
-                                                          {kEvRlsd, &TComPort::OnRLSD},
-                                                          {kEvErr, &TComPort::OnError},
-                                                          {kEvRx80Full, &TComPort::OnRx80Full}}};
 
 }  // namespace
 
@@ -38,10 +22,11 @@ uint32_t TComThread::DeviceMask(TEvents events) {
   return mask;
 }
 
-TComThread::TComThread(TComPort* port) : OwnerPort(port), mask_(DeviceMask(port->Events())) {
+TComThread::TComThread(TPortLinks links)
+    : port_(std::move(links)), mask_(DeviceMask(port_.Events)) {
   wait_.Event = &waitEnded_;
   wait_.Sink = this;
-  OwnerPort->device_->SetCommMask(mask_);
+  port_.Device.SetCommMask(mask_);
   Resume();
 }
 
@@ -63,7 +48,7 @@ void TComThread::HandlersChanged() {
 }
 
 bool TComThread::Listened() const {
-  return (OwnerPort->handledFlags_ & mask_) != 0;
+  return (port_.HandledFlags & mask_) != 0;
 }
 
 void TComThread::Execute() {
@@ -71,10 +56,10 @@ void TComThread::Execute() {
     // The turn is elsewhere: with the device, whose wait the cancel ends (the end hands the
     // turn back), or with a dispatch still to run, which hands it back when Close runs it.
     // Either way the wait's block and this object are left alone from then on.
-    OwnerPort->device_->CancelIoEx(wait_);
+    port_.Device.CancelIoEx(wait_);
     workersTurn_.Wait();
   }
-  FinalPurges();
+  port_.Purge();
 }
 
 // The worker's share of the waits, until the stop. Answers whether the worker holds the turn
@@ -103,7 +88,7 @@ bool TComThread::WaitWhileRunning() {
 // Starts the next wait on the device; false when the device refuses it. A wait that starts
 // ends in Completed, at once or later.
 bool TComThread::StartWait() {
-  const int started = OwnerPort->device_->WaitCommEvent(EventMask, wait_);
+  const int started = port_.Device.WaitCommEvent(EventMask, wait_);
   return started == 0 || started == kIoPending;
 }
 
@@ -111,7 +96,7 @@ bool TComThread::StartWait() {
 void TComThread::Completed(const TOverlapped& op) {
   // A stop and a line event together give no dispatch; events without a handler would run
   // nothing, so they make no trip to the main thread.
-  if (!StopEvent.IsSet() && op.Error == 0 && (EventMask & OwnerPort->handledFlags_) != 0) {
+  if (!StopEvent.IsSet() && op.Error == 0 && (EventMask & port_.HandledFlags) != 0) {
     platform::Queue([this] { DispatchCompleted(); });
   } else {
     workersTurn_.Set();
@@ -139,25 +124,7 @@ void TComThread::DispatchEvents() {
     bool& flag;
     ~TDone() { flag = false; }
   } done{dispatching_};
-  TComPort& port = *OwnerPort;
-  if ((EventMask & kEvRxChar) != 0 && port.OnRxChar) port.OnRxChar(&port, port.InQue());
-  for (const TNotification& notification : kNotifications) {
-    const TNotifyHandler& handler = port.*notification.handler;
-    if ((EventMask & notification.flag) != 0 && handler) handler(&port);
-  }
-}
-
-// A purge can only fail here because the device has gone; the port is being closed, so
-// there is nobody to tell.
-void TComThread::FinalPurges() {
-  try {
-    OwnerPort->PurgeIn();
-  } catch (const EComPurge&) {
-  }
-  try {
-    OwnerPort->PurgeOut();
-  } catch (const EComPurge&) {
-  }
+  port_.Dispatch(EventMask);
 }
 
 }  // namespace comms

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "comms/ComTypes.h"
 #include "comms/SerialDevice.h"
@@ -9,11 +11,9 @@
 
 namespace comms {
 
-class TComPort;
-
 // The event thread of an open port: it selects the device's events and has each completed
 // wait dispatched to the port's handlers on the main thread. Its last act is to purge both
-// buffers of the port.
+// buffers of the port. It knows the port only through what the port hands it (TPortLinks).
 //
 // The wait is handed round rather than held by one thread, so that an arrival wakes only
 // the device and the main thread. Whoever ends a wait decides who starts the next one: the
@@ -22,8 +22,21 @@ class TComPort;
 // selected event has a handler.
 class TComThread : public platform::TThread, private TCompletionSink {
  public:
+  // What the thread uses of its port, which outlives the thread.
+  struct TPortLinks {
+    TSerialDevice& Device;
+    TEvents Events;  // the events to select
+    // The device flags that have a handler; changed on the main thread, which then calls
+    // HandlersChanged.
+    const std::atomic<uint32_t>& HandledFlags;
+    // On the main thread: runs the handlers of the device flags in events.
+    std::function<void(uint32_t events)> Dispatch;
+    // On the worker as it ends: purges both buffers of the port.
+    std::function<void()> Purge;
+  };
+
   // On the main thread, inside Open: selects the device's events and starts the worker.
-  explicit TComThread(TComPort* port);
+  explicit TComThread(TPortLinks links);
   // On the main thread, inside Close: stops the worker and returns once it has finished,
   // running its dispatch requests meanwhile.
   ~TComThread() override;
@@ -49,9 +62,8 @@ class TComThread : public platform::TThread, private TCompletionSink {
   void DispatchCompleted();
   bool Listened() const;
   void DispatchEvents();
-  void FinalPurges();
 
-  TComPort* OwnerPort;
+  const TPortLinks port_;
   uint32_t EventMask = 0;  // written by the device's wait; read by whoever it hands the turn to
   TSyncEvent StopEvent;    // manual reset; owned here, so it is closed once, after the worker
   const uint32_t mask_;    // the device flags of the port's events

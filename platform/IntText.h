@@ -14,6 +14,11 @@ namespace platform {
 // ("$FFFFFFFF" is -1). Nothing may follow the digits. Anything else gives no value.
 std::optional<int32_t> ParseInt32(std::string_view text);
 
+// Decimal text that other programs wrote (a process id, a port number, a protocol argument):
+// digits and nothing else, after a '-' where lowest is below zero, whose value lies between
+// lowest and highest. Anything else, a blank or a '+' included, gives no value.
+std::optional<int64_t> ParseDecimal(std::string_view text, int64_t lowest, int64_t highest);
+
 // Signed decimal text: "-" before negative numbers, no blanks, no leading zeros.
 std::string IntToText(int32_t value);
 

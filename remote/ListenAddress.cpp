@@ -1,20 +1,17 @@
 #include "remote/ListenAddress.h"
 
-#include <charconv>
 #include <string>
 
 #include "platform/Exception.h"
+#include "platform/IntText.h"
 
 namespace remote {
 namespace {
 
 std::optional<quint16> PortOf(std::string_view text) {
-  unsigned value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > 65535) {
-    return std::nullopt;
-  }
-  return static_cast<quint16>(value);
+  const std::optional<int64_t> value = platform::ParseDecimal(text, 0, 65535);
+  if (!value) return std::nullopt;
+  return static_cast<quint16>(*value);
 }
 
 // The host part without the brackets an IPv6 address needs before a port.

@@ -1,8 +1,9 @@
-// One function per command, found by its one-byte name or its long name after a backslash, in
-// a table that also says how many words each takes and how rigctld labels its values. The
-// handlers only act and answer values; the answers are framed in one place, as rigctld sends
-// them to its network client: a get answers its values one a line, a set "RPRT 0" or
-// "RPRT <negative Hamlib error code>", and the extended form frames both alike.
+// One function per command, found by its one-byte name, its long name after a backslash or,
+// for the few that have neither, its whole word, in a table that also says how many words each
+// takes and how rigctld labels its values. The handlers only act and answer values; the
+// answers are framed in one place, as Hamlib 4.6's rigctld sends them to its network client: a
+// get answers its values one a line, a set "RPRT 0" or "RPRT <negative Hamlib error code>",
+// and the extended form frames both alike.
 #include "remote/Protocol.h"
 
 #include <algorithm>
@@ -10,9 +11,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <vector>
 
+#include "platform/IntText.h"
 #include "remote/ChannelMatch.h"
 
 namespace remote {
@@ -31,6 +34,9 @@ constexpr std::int64_t kModeBits = 0x20;  // FM in Hamlib's mode bits
 constexpr std::int64_t kPassbandHz = 0;
 constexpr std::string_view kVfo = "VFOA";
 constexpr std::int64_t kVfoBits = 0x1;  // VFOA in Hamlib's VFO bits
+// Hamlib's name for no VFO: what its rigctld (since 4.6) names as the transmitting VFO of a
+// radio without split.
+constexpr std::string_view kNoVfo = "None";
 // No client has a reason to name a frequency beyond this; it keeps the arithmetic exact.
 constexpr double kHighestHz = 1e12;
 
@@ -39,6 +45,7 @@ using TArgs = std::vector<std::string_view>;
 struct TRadio {
   TChannelControl& channels;
   std::int64_t toleranceHz;
+  TReadBack& readBack;
 };
 
 // What a command did: its result code and, when it succeeded, the values it answers.
@@ -71,9 +78,9 @@ std::optional<std::int64_t> HzOf(std::string_view text) {
 }
 
 bool IsInteger(std::string_view text) {
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && error == std::errc() && end == text.data() + text.size();
+  return platform::ParseDecimal(text, std::numeric_limits<std::int64_t>::min(),
+                                std::numeric_limits<std::int64_t>::max())
+      .has_value();
 }
 
 // Hamlib's names of the one VFO: its own, the main receiver, and "whichever is current".
@@ -87,11 +94,18 @@ TResult SetFreq(const TRadio& radio, const TArgs& args) {
   const auto channel = ChannelNear(radio.channels.ChannelFrequencies(), *hz, radio.toleranceHz);
   if (!channel) return Done(false);
   // A tracker repeats its frequency every second; the line stays quiet unless it changes.
-  if (*channel == radio.channels.CurrentChannel()) return Done(true);
-  return Done(radio.channels.ChooseChannel(*channel), kIoError);
+  if (*channel != radio.channels.CurrentChannel() && !radio.channels.ChooseChannel(*channel)) {
+    return Done(false, kIoError);
+  }
+  radio.readBack = {*hz, radio.channels.TuningCount()};
+  return Done(true);
 }
 
 TResult GetFreq(const TRadio& radio, const TArgs&) {
+  const TReadBack& asked = radio.readBack;
+  if (asked.askedHz && asked.tuningCount == radio.channels.TuningCount()) {
+    return Values({std::to_string(*asked.askedHz)});
+  }
   const auto frequencies = radio.channels.ChannelFrequencies();
   const int current = radio.channels.CurrentChannel();
   if (current < 0 || current >= static_cast<int>(frequencies.size()) || !frequencies[current]) {
@@ -116,8 +130,9 @@ TResult GetVfo(const TRadio&, const TArgs&) {
   return Values({std::string(kVfo)});
 }
 
+// No split, and no VFO to transmit on.
 TResult GetSplitVfo(const TRadio&, const TArgs&) {
-  return Values({"0", std::string(kVfo)});
+  return Values({"0", std::string(kNoVfo)});
 }
 
 // A receiver never transmits.
@@ -205,6 +220,12 @@ TResult DumpState(const TRadio& radio, const TArgs&) {
   });
 }
 
+// A tracker's signal of a pass's start or end, as gqrx takes them. The receiver has nothing to
+// do at either; a tracker set up to signal a receiver such as gqrx sees them succeed.
+TResult PassEdge(const TRadio&, const TArgs&) {
+  return Done(true);
+}
+
 TResult Quit(const TRadio&, const TArgs&) {
   return {kOk, {}, true};
 }
@@ -223,7 +244,9 @@ enum class TFrame {
 };
 
 struct TCommand {
-  unsigned char code;  // its one-byte name: a letter, or Hamlib's byte for a long-named one
+  // Its one-byte name: a letter, or Hamlib's byte for a long-named one; 0 for a command named
+  // only by its whole word, without a backslash (as gqrx names AOS and LOS).
+  unsigned char code;
   std::string_view name;
   std::size_t wordCount;  // the words it takes after its name
   THandler handler;
@@ -243,10 +266,12 @@ constexpr TCommand kCommands[] = {
     {'t', "get_ptt", 0, GetPtt, {"PTT"}},
     {'q', "quit", 0, Quit},
     {'Q', "quit", 0, Quit},
-    {0x88, "get_powerstat", 0, GetPowerStat, {"Power Status"}, TFrame::kValuesEndLines},
+    {0x88, "get_powerstat", 0, GetPowerStat, {"Power Status"}},
     {0x8b, "get_dcd", 0, GetDcd, {"DCD"}},
     {0x8f, "dump_state", 0, DumpState, {}, TFrame::kValuesEndLines},
     {0xf0, "chk_vfo", 0, CheckVfo, {"ChkVFO"}, TFrame::kValuesOnly},
+    {0, "AOS", 0, PassEdge},
+    {0, "LOS", 0, PassEdge},
 };
 
 bool IsBlank(char c) {
@@ -270,8 +295,13 @@ TArgs Words(std::string_view line) {
 
 const TCommand* CommandNamed(std::string_view word) {
   for (const TCommand& command : kCommands) {
-    if (word.size() == 1 && static_cast<unsigned char>(word[0]) == command.code) return &command;
-    if (word.size() > 1 && word[0] == '\\' && word.substr(1) == command.name) return &command;
+    if (command.code == 0) {
+      if (word == command.name) return &command;
+    } else if (word.size() == 1) {
+      if (static_cast<unsigned char>(word[0]) == command.code) return &command;
+    } else if (word[0] == '\\' && word.substr(1) == command.name) {
+      return &command;
+    }
   }
   return nullptr;
 }
@@ -312,9 +342,10 @@ std::string Report(int code) {
   return "RPRT " + std::to_string(code) + "\n";
 }
 
-TReply Answer(std::string_view line, TChannelControl& channels, std::int64_t toleranceHz) {
+TReply Answer(std::string_view line, TChannelControl& channels, std::int64_t toleranceHz,
+              TReadBack& readBack) {
   const TArgs words = Words(line);
-  const TRadio radio{channels, toleranceHz};
+  const TRadio radio{channels, toleranceHz, readBack};
   TReply reply;
   for (std::size_t next = 0; next < words.size() && !reply.close;) {
     std::string_view name = words[next++];

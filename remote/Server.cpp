@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/Exception.h"
-#include "remote/Protocol.h"
 
 namespace remote {
 namespace {
@@ -95,8 +94,8 @@ bool TServer::AnswerLines(QTcpSocket* client, std::string& pending) {
       client->abort();
       return false;
     }
-    const TReply reply =
-        Answer(std::string_view(pending).substr(start, end - start), channels_, toleranceHz_);
+    const TReply reply = Answer(std::string_view(pending).substr(start, end - start), channels_,
+                                toleranceHz_, readBack_);
     client->write(reply.text.data(), static_cast<qint64>(reply.text.size()));
     if (reply.close) {
       client->disconnectFromHost();

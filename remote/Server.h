@@ -10,6 +10,7 @@
 #include "remote/AllowList.h"
 #include "remote/ChannelControl.h"
 #include "remote/ListenAddress.h"
+#include "remote/Protocol.h"
 
 class QTcpServer;
 class QTcpSocket;
@@ -62,6 +63,8 @@ class TServer : public QObject {
 
   TChannelControl& channels_;
   const std::int64_t toleranceHz_;
+  // The radio's, shared by every client: a tracker that reconnects reads back what it set.
+  TReadBack readBack_;
   QTcpServer* listener_;
   // Each served client's bytes after its last complete line.
   std::unordered_map<QTcpSocket*, std::string> pending_;

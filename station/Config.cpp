@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
 
 #include "platform/IniFile.h"
@@ -66,12 +67,14 @@ TConfig ReadConfig(const std::filesystem::path& file) {
   }
 
   const std::string tolerance = value(kRemoteSection, "Tolerance");
-  const std::optional<std::int32_t> toleranceHz =
-      tolerance.empty() ? remote::kDefaultToleranceHz : platform::ParseInt32(tolerance);
-  if (!toleranceHz || *toleranceHz < 0) {
+  const std::optional<std::int64_t> toleranceHz =
+      tolerance.empty()
+          ? remote::kDefaultToleranceHz
+          : platform::ParseDecimal(tolerance, 0, std::numeric_limits<std::int32_t>::max());
+  if (!toleranceHz) {
     Fault(config, kRemoteSection, "Tolerance", "\"" + tolerance + "\" is not a number of Hz");
   }
-  config.toleranceHz = *toleranceHz;
+  config.toleranceHz = static_cast<std::int32_t>(*toleranceHz);
 
   config.allowText = value(kRemoteSection, "Allow");
   try {

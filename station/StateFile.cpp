@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/Exception.h"
-#include "platform/posix/AtomicFile.h"
+#include "platform/posix/FileReplace.h"
 
 namespace station {
 namespace {
@@ -53,7 +53,7 @@ std::optional<TChannel> TStateFile::Channel() const {
 void TStateFile::Save(TChannel channel) const {
   std::error_code error;
   fs::create_directories(path_.parent_path(), error);
-  if (error || !platform::ReplaceFile(path_, channel.Command() + "\n")) {
+  if (error || !platform::ReplaceFile(path_, channel.Command() + "\n", std::nullopt)) {
     throw platform::Exception("Cannot save the channel in " + path_.string());
   }
 }

@@ -33,6 +33,7 @@ TStation::~TStation() {
 }
 
 void TStation::SelectChannel() {
+  ++tuningCount_;
   const TChannel chosen(ChannelIndex);
   ComPort.WriteStr(chosen.Command(), false);
   tuned_ = chosen;
@@ -46,6 +47,7 @@ void TStation::Tune(TChannel channel) {
 }
 
 void TStation::ChangePort(std::optional<comms::TPortType> port) {
+  ++tuningCount_;
   // A choice of the user's ends any look for the line of the port chosen before.
   ReconnectTimer.stop();
   ComPort.Close();

@@ -68,6 +68,7 @@ class TStation : public remote::TChannelControl {
     return channels_.Frequencies();
   }
   int CurrentChannel() const override { return ChannelIndex; }
+  std::uint64_t TuningCount() const override { return tuningCount_; }
   bool ChooseChannel(int channel) override;
 
  private:
@@ -76,4 +77,6 @@ class TStation : public remote::TChannelControl {
 
   TChannels channels_;
   std::optional<TChannel> tuned_;
+  // Selections and port changes since start, for remote control's read-back.
+  std::uint64_t tuningCount_ = 0;
 };

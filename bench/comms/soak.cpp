@@ -1,8 +1,9 @@
 // Long sessions against one port driven as the panel drives it: port changes between two
 // receivers, unplug and replug cycles of a receiver with a selection after each, and a long
 // run of selections. Prints the descriptors, memory and commands of each part and exits
-// non-zero when a command is lost or out of order, a descriptor is left open or anything is
-// reported. "--short" runs a few of each, as CI does.
+// non-zero when a command is lost or out of order, a descriptor is left open, the heap grows
+// past kHeapBound over the run of selections, or anything is reported. "--short" runs a few of
+// each, as CI does.
 #include <malloc.h>
 #include <unistd.h>
 
@@ -33,6 +34,11 @@ struct TRounds {
 constexpr TRounds kFull{10000, 1000, 100000};
 constexpr TRounds kShort{200, 20, 2000};
 
+// How far the heap may grow over the run of selections while the port stays open, however
+// long the run: the port keeps no record of each unwaited write once it has ended. A record
+// of every write would take over 100 KiB in the short run and megabytes in the full one.
+constexpr long kHeapBound = 64 * 1024;
+
 // The command of the panel's selection number i: every channel of both banks in turn.
 std::string Command(int i) {
   return std::string(1, i / 10 % 2 == 0 ? 'F' : 'M') + char('0' + i % 10);
@@ -60,11 +66,12 @@ struct TPart {
   // Open descriptors after each selection, fewest and most.
   int DescriptorsLeast = std::numeric_limits<int>::max();
   int DescriptorsMost = 0;
+  long HeapGrowth = 0;  // over the part while the port is open; bytes
   std::string Memory;
 
   bool Passed() const {
     return Lost == 0 && DescriptorsAfter == DescriptorsBefore &&
-           DescriptorsLeast == DescriptorsMost;
+           DescriptorsLeast == DescriptorsMost && HeapGrowth <= kHeapBound;
   }
   void Print() const {
     std::printf("%s: %d commands, %d lost; descriptors %d before, %d..%d during, %d after\n", Name,
@@ -166,13 +173,14 @@ TPart Select(comms::TComPort& port, TDeviceMap& devices, int rounds) {
     for (std::size_t at = 0; at < sent.size(); at += 2) {
       if (received.compare(at, 2, sent, at, 2) != 0) ++part.Lost;
     }
-    const auto perSelection = [&](std::size_t heap) {
-      return (static_cast<double>(heap) - static_cast<double>(heapBefore)) / rounds;
+    const auto growth = [&](std::size_t heap) {
+      return static_cast<long>(heap) - static_cast<long>(heapBefore);
     };
+    part.HeapGrowth = growth(heapOpen);
     char memory[160];
     std::snprintf(memory, sizeof memory,
-                  "heap %+.1f bytes per selection while the port is open, %+.1f once closed",
-                  perSelection(heapOpen), perSelection(heapClosed));
+                  "heap %+ld bytes while the port is open (at most %ld), %+ld once closed",
+                  part.HeapGrowth, kHeapBound, growth(heapClosed));
     part.Memory = memory;
   }
   part.DescriptorsAfter = OpenDescriptors();

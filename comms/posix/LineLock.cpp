@@ -1,17 +1,22 @@
 #include "comms/posix/LineLock.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <string_view>
 #include <utility>
+
+#include "platform/IntText.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace comms::posix {
 namespace {
@@ -26,17 +31,21 @@ std::string LockFolder() {
   return {};
 }
 
-// The process id in a lock file, or 0 when it holds none that could be a process.
+// The process id in a lock file, or 0 when it holds none that could be a process. The id is
+// written in decimal with blanks around it (ten columns wide and a newline, as is usual).
 pid_t LockOwner(const std::string& path) {
-  char text[32] = {};
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  const ssize_t length = ::read(fd, text, sizeof text - 1);
-  ::close(fd);
+  char text[32];
+  const platform::TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.Valid()) return 0;
+  const ssize_t length = ::read(fd.Get(), text, sizeof text);
   if (length <= 0) return 0;
-  char* end = nullptr;
-  const long pid = std::strtol(text, &end, 10);
-  return end != text && pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+  std::string_view digits(text, static_cast<size_t>(length));
+  constexpr std::string_view kBlanks = " \t\n";
+  digits.remove_prefix(std::min(digits.find_first_not_of(kBlanks), digits.size()));
+  digits.remove_suffix(digits.size() - (digits.find_last_not_of(kBlanks) + 1));
+  const std::optional<int64_t> pid =
+      platform::ParseDecimal(digits, 1, std::numeric_limits<pid_t>::max());
+  return pid ? static_cast<pid_t>(*pid) : 0;
 }
 
 bool Running(pid_t pid) {
@@ -48,42 +57,16 @@ bool Running(pid_t pid) {
 // 0 or the errno value of the failed step.
 int CreateLock(const std::string& folder, const std::string& path) {
   std::string temporary = folder + "/LTMP.XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return errno;
+  platform::TUniqueFd fd(::mkstemp(temporary.data()));
+  if (!fd.Valid()) return errno;
   char text[16];
   const int length = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(::getpid()));
-  const bool written = ::fchmod(fd, 0644) == 0 && ::write(fd, text, length) == length;
+  const bool written = ::fchmod(fd.Get(), 0644) == 0 && ::write(fd.Get(), text, length) == length;
   int error = written ? 0 : errno;
-  ::close(fd);
+  fd.Reset();
   if (error == 0 && ::link(temporary.c_str(), path.c_str()) != 0) error = errno;
   ::unlink(temporary.c_str());
   return error;
-}
-
-bool IsProcessFolder(const char* name) {
-  for (const char* c = name; *c != 0; ++c) {
-    if (*c < '0' || *c > '9') return false;
-  }
-  return *name != 0;
-}
-
-// Whether any descriptor of the process in /proc/<pid> is the device.
-bool ProcessHasOpen(const std::string& process, dev_t device) {
-  const std::string folder = "/proc/" + process + "/fd";
-  DIR* descriptors = ::opendir(folder.c_str());
-  if (descriptors == nullptr) return false;
-  bool found = false;
-  while (const dirent* entry = ::readdir(descriptors)) {
-    struct stat info {};
-    if (entry->d_name[0] == '.') continue;
-    if (::stat((folder + "/" + entry->d_name).c_str(), &info) == 0 && S_ISCHR(info.st_mode) &&
-        info.st_rdev == device) {
-      found = true;
-      break;
-    }
-  }
-  ::closedir(descriptors);
-  return found;
 }
 
 }  // namespace
@@ -140,24 +123,6 @@ TLineLock& TLineLock::operator=(TLineLock&& other) noexcept {
     path_ = std::exchange(other.path_, {});
   }
   return *this;
-}
-
-bool OthersHaveOpen(const std::string& devicePath) {
-  struct stat target {};
-  if (::stat(devicePath.c_str(), &target) != 0 || !S_ISCHR(target.st_mode)) return false;
-  const std::string self = std::to_string(::getpid());
-  DIR* processes = ::opendir("/proc");
-  if (processes == nullptr) return false;
-  bool found = false;
-  while (const dirent* entry = ::readdir(processes)) {
-    if (!IsProcessFolder(entry->d_name) || self == entry->d_name) continue;
-    if (ProcessHasOpen(entry->d_name, target.st_rdev)) {
-      found = true;
-      break;
-    }
-  }
-  ::closedir(processes);
-  return found;
 }
 
 }  // namespace comms::posix

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "comms/posix/ExclusiveOpen.h"
 #include "comms/posix/HangUp.h"
 #include "comms/posix/LineCounters.h"
 #include "comms/posix/LineSpeed.h"
@@ -481,6 +482,26 @@ void TPosixSerialDevice::HangUp(int error) {
   if (waitOp_ != nullptr) CompleteWait(0, error);
   // Seen by a caller: the I/O thread is to let the device go.
   if (!ioTurn_) Wake();
+}
+
+// On the I/O thread, which alone polls the descriptor. The device is let go at once, so that
+// the kernel can free the terminal and a re-plugged USB adapter comes back under its old
+// name, not the next free one. The modem watch blocks in the driver on the descriptor and
+// takes the device's lock when it wakes, so it is ended with the lock let go and before the
+// descriptor closes; the line lock goes last, once nothing of ours holds the line.
+void TPosixSerialDevice::LetGo(std::unique_lock<std::mutex>& lock) {
+  std::unique_ptr<posix::TModemWatch> watch = std::move(modemWatch_);
+  platform::TUniqueFd fd = std::move(fd_);
+  posix::TLineLock lineLock = std::move(lock_);
+  const int error = lostError_;
+  ioTurn_ = false;  // meanwhile others signal what they complete themselves
+  lock.unlock();
+  watch.reset();
+  fd.Reset();
+  lineLock = posix::TLineLock();
+  lineLoss_.Report(error);
+  lock.lock();
+  ioTurn_ = true;
 }
 
 // Breaks and receive errors reach a UART's counters along with the bytes they spoil, and

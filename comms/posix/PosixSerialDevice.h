@@ -66,8 +66,8 @@ class TPosixSerialDevice final : public TSerialDevice {
   void StartHead(TClock::time_point now);
   void ExpireHead(TClock::time_point now);
   void CheckTxEmpty(TClock::time_point now);
-  // The line has gone (HangUp.cpp): every operation ends with the error, and the I/O thread
-  // lets the device go.
+  // The line has gone (posix::IsLineGone): every operation ends with the error, and the I/O
+  // thread lets the device go (LetGo).
   void HangUp(int error);
   void LetGo(std::unique_lock<std::mutex>& lock);
   void CheckCounters();

@@ -154,9 +154,9 @@ int TWin32SerialDevice::Write(const char* data, uint32_t length, TOverlapped& op
   // see the record's end first.
   std::lock_guard lock(mutex_);
   if (lostError_ != 0) return lostError_;
-  if (writing_ != nullptr || first_ != nullptr) {
+  if (writing_ != nullptr || !queued_.empty()) {
     op.Event->Reset();
-    Link(std::move(record));
+    queued_.push_back(std::move(record));
     return kIoPending;
   }
   const int started = Issue(*record);
@@ -189,8 +189,9 @@ int TWin32SerialDevice::Issue(TIoRecord& record) {
 // With the lock held: the queued writes go to the system one after the other, until one of
 // them goes on in the background.
 void TWin32SerialDevice::IssueQueued() {
-  while (writing_ == nullptr && first_ != nullptr) {
-    std::unique_ptr<TIoRecord> record = Unlink(first_);
+  while (writing_ == nullptr && !queued_.empty()) {
+    std::unique_ptr<TIoRecord> record = std::move(queued_.front());
+    queued_.pop_front();
     const int started = Issue(*record);
     if (started == kIoPending) {
       writing_ = std::move(record);
@@ -206,15 +207,16 @@ void TWin32SerialDevice::IssueQueued() {
 // reached the system.
 template <typename Predicate>
 void TWin32SerialDevice::EndQueued(Predicate which) {
-  for (TIoRecord* record = first_; record != nullptr;) {
-    TIoRecord* next = record->next;
+  std::deque<std::unique_ptr<TIoRecord>> kept;
+  for (std::unique_ptr<TIoRecord>& record : queued_) {
     if (which(*record)) {
-      std::unique_ptr<TIoRecord> ended = Unlink(record);
-      ended->error = ERROR_OPERATION_ABORTED;
-      Complete(std::move(ended));
+      record->error = ERROR_OPERATION_ABORTED;
+      Complete(std::move(record));
+    } else {
+      kept.push_back(std::move(record));
     }
-    record = next;
   }
+  queued_ = std::move(kept);
 }
 
 int TWin32SerialDevice::WaitCommEvent(uint32_t& mask, TOverlapped& op) {
@@ -294,18 +296,6 @@ int TWin32SerialDevice::SetCommMask(uint32_t mask) {
   std::lock_guard lock(mutex_);
   if (lostError_ != 0) return lostError_;
   return Outcome(::SetCommMask(file_.Get(), mask));
-}
-
-void TWin32SerialDevice::Link(std::unique_ptr<TIoRecord> record) {
-  record->prev = last_;
-  last_ = record.release();  // the queue holds it until Unlink
-  (last_->prev != nullptr ? last_->prev->next : first_) = last_;
-}
-
-std::unique_ptr<TWin32SerialDevice::TIoRecord> TWin32SerialDevice::Unlink(TIoRecord* record) {
-  (record->prev != nullptr ? record->prev->next : first_) = record->next;
-  (record->next != nullptr ? record->next->prev : last_) = record->prev;
-  return std::unique_ptr<TIoRecord>(record);
 }
 
 // Hands the outcome to the record's TOverlapped and frees the record: once it is signalled

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,8 +19,7 @@ namespace comms {
 // in the order they were made. Every operation gets a small record of ours (the system's
 // OVERLAPPED and the TOverlapped it completes), never a kernel handle: the device's one
 // completion port reports the ends to one thread that only waits on that port and hands the
-// next queued write to the system. A record always has a typed owner, except while it waits
-// in the queue: Link and Unlink hand it over.
+// next queued write to the system.
 class TWin32SerialDevice final : public TSerialDevice {
  public:
   ~TWin32SerialDevice() override;
@@ -49,8 +49,6 @@ class TWin32SerialDevice final : public TSerialDevice {
     DWORD count = 0;
     uint32_t* mask = nullptr;  // where a line-event wait reports its events
     DWORD events = 0;          // what the system writes for a line-event wait
-    TIoRecord* prev = nullptr;
-    TIoRecord* next = nullptr;
   };
 
   friend std::unique_ptr<TSerialDevice> OpenSerialDevice(const std::string& path, int& error);
@@ -61,8 +59,6 @@ class TWin32SerialDevice final : public TSerialDevice {
   template <typename Predicate>
   void EndQueued(Predicate which);
   int CancelSystemIo(TIoRecord& record);
-  void Link(std::unique_ptr<TIoRecord> record);
-  std::unique_ptr<TIoRecord> Unlink(TIoRecord* record);
   static void Complete(std::unique_ptr<TIoRecord> record);
   void Run();
   void Ended(OVERLAPPED* system, DWORD error, DWORD count);
@@ -76,11 +72,10 @@ class TWin32SerialDevice final : public TSerialDevice {
   platform::TUniqueHandle file_;  // none once the line has gone
 
   std::mutex mutex_;
-  std::unique_ptr<TIoRecord> writing_;  // the write in the system's hands
-  TIoRecord* first_ = nullptr;          // the writes that wait for it, oldest first
-  TIoRecord* last_ = nullptr;
-  std::unique_ptr<TIoRecord> wait_;  // the line-event wait in the system's hands
-  bool waitCancelled_ = false;       // the wait in the system's hands was cancelled by a caller
+  std::unique_ptr<TIoRecord> writing_;             // the write in the system's hands
+  std::deque<std::unique_ptr<TIoRecord>> queued_;  // the writes that wait for it, oldest first
+  std::unique_ptr<TIoRecord> wait_;                // the line-event wait in the system's hands
+  bool waitCancelled_ = false;  // the wait in the system's hands was cancelled by a caller
   bool stopping_ = false;
   int lostError_ = 0;  // the error the line went away with; 0 while it is there
 

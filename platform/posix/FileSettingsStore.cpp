@@ -12,11 +12,10 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
-#include <utility>
 
 #include "platform/IniFile.h"
 #include "platform/IntText.h"
-#include "platform/posix/AtomicFile.h"
+#include "platform/posix/FileReplace.h"
 #include "platform/posix/UniqueFd.h"
 
 namespace platform {
@@ -108,9 +107,9 @@ class TFileSettingsStore final : public TSettingsStore {
       throw ERegistryException::SetDataFailed(name);
     const TIniText text(file.Bytes);
     const bool sectionExists = text.FindSection(subkey).has_value();
-    const bool keepMode = file.State == TSettingsFile::TState::Read;
-    if (!ReplaceFile(file_, text.WithValue(subkey, name, IntToText(value)),
-                     keepMode ? std::optional(file.Mode) : std::nullopt)) {
+    const std::optional<mode_t> mode =
+        file.State == TSettingsFile::TState::Read ? std::optional(file.Mode) : std::nullopt;
+    if (!ReplaceFile(file_, text.WithValue(subkey, name, IntToText(value)), mode)) {
       throw sectionExists ? ERegistryException::SetDataFailed(name)
                           : ERegistryException::CreateKeyFailed(subkey);
     }

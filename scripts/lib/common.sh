@@ -12,7 +12,7 @@ ORVENTO_PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick
   dbus at-spi2-core python3-pyatspi
   librsvg2-bin icoutils lintian desktop-file-utils appstream
-  libhamlib-utils
+  libhamlib-utils gpredict faketime
   qemu-system-x86 python3 mmdebstrap
 )
 
@@ -96,6 +96,16 @@ build_fuzzers() {
     "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 }
 
+# with_sanitizer_options COMMAND...: runs the command as every run under AddressSanitizer and
+# UndefinedBehaviorSanitizer runs: leaks are looked for (but for the suppressed ones of the
+# system's libraries) and the first fault ends the run with its stack.
+with_sanitizer_options() {
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+    LSAN_OPTIONS="suppressions=$ORVENTO_ROOT/scripts/lib/lsan.supp:print_suppressions=0" \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$@"
+}
+
 # run_fuzzers BOUND...: runs each fuzzer (one per seed folder fuzz/corpus/<target>) within
 # libFuzzer's bounds, e.g. -max_total_time=180, or a fixed seed and number of runs so that a
 # run is repeatable; with the dictionary fuzz/<target>.dict when there is one. Inputs that
@@ -111,11 +121,9 @@ run_fuzzers() {
     [ -e "$ORVENTO_ROOT/fuzz/$name.dict" ] && dictionary=(-dict="$ORVENTO_ROOT/fuzz/$name.dict")
     log "fuzzing $name (${bounds[*]})"
     mkdir -p "$ORVENTO_ROOT/build-fuzz/corpus/$name" "$ORVENTO_ROOT/build-fuzz/findings"
-    if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-      LSAN_OPTIONS="suppressions=$ORVENTO_ROOT/scripts/lib/lsan.supp:print_suppressions=0" \
-      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      "$ORVENTO_ROOT/build-fuzz/fuzz/$name" "${dictionary[@]}" "${bounds[@]}" -timeout=30 \
-      -print_final_stats=1 -artifact_prefix="$ORVENTO_ROOT/build-fuzz/findings/$name-" \
+    if ! with_sanitizer_options "$ORVENTO_ROOT/build-fuzz/fuzz/$name" "${dictionary[@]}" \
+      "${bounds[@]}" -timeout=30 -print_final_stats=1 \
+      -artifact_prefix="$ORVENTO_ROOT/build-fuzz/findings/$name-" \
       "$ORVENTO_ROOT/build-fuzz/corpus/$name" "$seeds" \
       >"$ORVENTO_ROOT/build-fuzz/$name.log" 2>&1; then
       tail -n 40 "$ORVENTO_ROOT/build-fuzz/$name.log" >&2

@@ -116,10 +116,20 @@ remove_scratch() {
   rm -rf "$1"
 }
 
+# windows_package KIND: the path of this version's zip (KIND win64.zip) or installer (KIND
+# setup.exe) in the build folder, named as the build's CMake cache says; those of older
+# versions that lie beside it are never picked.
+windows_package() {
+  local cache="$ORVENTO_ROOT/$ORVENTO_WINDOWS_BUILD/CMakeCache.txt" name version
+  name="$(sed -n 's/^CMAKE_PROJECT_NAME:STATIC=//p' "$cache")"
+  version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$cache")"
+  printf '%s/%s-%s-%s\n' "$ORVENTO_ROOT/$ORVENTO_WINDOWS_BUILD" "$name" "$version" "$1"
+}
+
 # The zipped program by itself: unpacked into a fresh folder, run in a fresh wine prefix.
 check_zip_in_fresh_prefix() (
   local build="$ORVENTO_ROOT/$ORVENTO_WINDOWS_BUILD" zip scratch
-  zip="$(ls "$build"/*-win64.zip)"
+  zip="$(windows_package win64.zip)"
   scratch="$(mktemp -d)"
   trap 'remove_scratch "$scratch"' EXIT
   log "$(basename "$zip") in a fresh wine prefix"
@@ -127,7 +137,7 @@ check_zip_in_fresh_prefix() (
   cmake -E tar xf "$zip"
   export WINEPREFIX="$scratch/wineprefix"
   boot_wine_prefix
-  run_panel_under_wine "$scratch/line" "$(echo "$scratch"/*-win64/*.exe)" ||
+  run_panel_under_wine "$scratch/line" "$(echo "$scratch/$(basename "$zip" .zip)"/*.exe)" ||
     { log "the zipped program did not run by itself"; return 1; }
   cp "$scratch/line/screenshot.png" "$build/zip-screenshot.png"
   log "the zipped program ran in a fresh prefix: $ORVENTO_WINDOWS_BUILD/zip-screenshot.png"
@@ -139,7 +149,7 @@ check_zip_in_fresh_prefix() (
 # (the Removed tests).
 check_installer_in_fresh_prefix() (
   local build="$ORVENTO_ROOT/$ORVENTO_WINDOWS_BUILD" setup scratch folder
-  setup="$(ls "$build"/*-setup.exe)"
+  setup="$(windows_package setup.exe)"
   scratch="$(mktemp -d)"
   trap 'remove_scratch "$scratch"' EXIT
   log "$(basename "$setup") in a fresh wine prefix"

@@ -3,16 +3,21 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QSocketNotifier>
 #include <QTcpServer>
+#include <QWheelEvent>
+#include <functional>
 
 #include "knob/Knob.h"
 #include "remote/Protocol.h"
 #include "remote/Server.h"
 #include "tests/app/PanelFixture.h"
 #include "tests/app/RemoteClient.h"
+#include "tests/support/TestPty.h"
 #include "tests/support/posix/LoopbackClient.h"
+#include "ui/RadioGroup.h"
 
 namespace {
 
@@ -54,7 +59,7 @@ TEST_F(RemoteTest, HamlibsClientSetsAndReadsTheChannel) {
       {{"M", "FM", "0"}, "", ""},
       {{"v"}, "VFOA\n", ""},
       {{"V", "VFOA"}, "", ""},
-      {{"s"}, "0\nVFOA\n", ""},
+      {{"s"}, "0\nNone\n", ""},  // no split, no VFO to transmit on
       {{"t"}, "0\n", ""},
       {{"F", "137100000", "v", "f", "m"}, "VFOA\n137100000\nFM\n0\n", "F1F1"},
   };
@@ -113,6 +118,89 @@ TEST_F(RemoteTest, RawLinesAnswerLineByLineOnOneConnection) {
   ExpectLineQuietThenClickWrites();
   EXPECT_EQ(client.Ask("q\n", 7), "RPRT 0\n");
   EXPECT_TRUE(client.WaitClosed());
+}
+
+// A tracker reads back after every set and compares the answer with what it asked for. Each
+// way a user tunes the panel ends the read-back of the frequency asked for.
+TEST_F(RemoteTest, TheFrequencyReadBackIsTheOneAskedForUntilThePanelIsTunedAnotherWay) {
+  TTestPty second;
+  MapPort("COM2", second.Path());
+  TForm1& panel = StartListening();
+  TRemoteClient client(Port());
+  const auto ports = panel.PortyRG->findChildren<QAbstractButton*>();
+  const auto turnDial = [&](int notch) {
+    const QPointF centre = QRectF(panel.Knob1->rect()).center();
+    QWheelEvent event(centre, panel.Knob1->mapToGlobal(centre), QPoint(), QPoint(0, notch),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(panel.Knob1, &event);
+  };
+  const struct {
+    const char* way;
+    std::function<void()> tune;
+    const char* written;
+    const char* readBack;  // what f answers afterwards: the channel's frequency
+  } ways[] = {
+      {"a click on the channel the request chose", [&] { Click(panel.FBt[4]); }, "F4F4",
+       "137620000\n"},
+      {"an arrow key on the dial",
+       [&] {
+         panel.Knob1->setFocus();
+         QTest::keyClick(panel.Knob1, Qt::Key_Down);
+       },
+       "F3", "137500000\n"},
+      {"a notch of the dial", [&] { turnDial(120); }, "F5", "137912500\n"},
+      {"a step button", [&] { Click(panel.UpBt); }, "F5F5", "137912500\n"},
+      {"Enter on a channel button",
+       [&] {
+         panel.FBt[7]->setFocus(Qt::TabFocusReason);
+         QTest::keyClick(panel.FBt[7], Qt::Key_Return);
+       },
+       "F7F7", "137700000\n"},
+      {"a port change", [&] { Click(ports[1]); }, "", "137620000\n"},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.way);
+    const std::string selection = panel.ChannelIndex == 4 ? "" : "F4F4";
+    EXPECT_EQ(client.Ask("F 137618841\n", 7), "RPRT 0\n");
+    EXPECT_EQ(receiver.Read(selection.size()), selection);
+    EXPECT_EQ(client.Ask("f\n", 10), "137618841\n");
+    EXPECT_EQ(client.Ask("F 137619500\n", 7), "RPRT 0\n") << "the same channel";
+    EXPECT_EQ(client.Ask("f\n", 10), "137619500\n");
+    way.tune();
+    EXPECT_EQ(receiver.Read(std::string_view(way.written).size()), way.written);
+    EXPECT_EQ(client.Ask("f\n", 10), way.readBack);
+  }
+  EXPECT_EQ(panel.ComPort.Port(), comms::COM2);
+  Click(panel.FBt[2]);
+  EXPECT_EQ(second.Read(4), "F2F2") << "nothing else was written";
+  EXPECT_EQ(receiver.Read(1, std::chrono::milliseconds(0)), "");
+}
+
+// The read-back is the radio's: a tracker that reconnects reads what it set before.
+TEST_F(RemoteTest, TheFrequencyReadBackOutlivesItsClient) {
+  StartListening();
+  {
+    TRemoteClient first(Port());
+    EXPECT_EQ(first.Ask("F 137618841\nq\n", 14), "RPRT 0\nRPRT 0\n");
+    EXPECT_TRUE(first.WaitClosed());
+  }
+  EXPECT_EQ(receiver.Read(4), "F4F4");
+  TRemoteClient next(Port());
+  EXPECT_EQ(next.Ask("f\n", 10), "137618841\n");
+  const TClientRun run = RunRigctl(Port(), {"f"});
+  EXPECT_EQ(run.out, "137618841\n");
+  ExpectLineQuietThenClickWrites();
+}
+
+// gpredict's bytes at the start and the end of a pass, and the extended form.
+TEST_F(RemoteTest, PassSignalsAreAnsweredAndWriteNothing) {
+  StartListening();
+  TRemoteClient client(Port());
+  EXPECT_EQ(client.Ask("AOS\n", 7), "RPRT 0\n");
+  EXPECT_EQ(client.Ask("LOS\n", 7), "RPRT 0\n");
+  EXPECT_EQ(client.Ask(";AOS\n", 12), "AOS:;RPRT 0\n");
+  EXPECT_EQ(client.Ask("+LOS\r\n", 12), "LOS:\nRPRT 0\n");
+  ExpectLineQuietThenClickWrites();
 }
 
 TEST_F(RemoteTest, AnOverlongLineClosesOnlyItsClient) {
@@ -321,7 +409,7 @@ TEST_F(RemoteTest, FrequenciesSelectChannelsOfBothBanks) {
   }
   EXPECT_EQ(RedLamps(), Lamps{"M9S"});
   EXPECT_EQ(panel.FrekvL->text(), "137,0 MHz");
-  EXPECT_EQ(client.Ask("f\n", 10), "137000000\n");
+  EXPECT_EQ(client.Ask("f\n", 10), "136975000\n") << "the frequency last asked for";
   Click(panel.MBt[2]);
   EXPECT_EQ(receiver.Read(4), "M2M2") << "nothing else was written";
   EXPECT_EQ(client.Ask("f\n", 9), "RPRT -11\n") << "M2 has no label, so no frequency";

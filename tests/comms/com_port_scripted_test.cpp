@@ -160,6 +160,43 @@ TEST_F(ScriptedPortTest, WaitForLastIOWaitsForWritesInProgressMostRecentFirst) {
   line.join();
 }
 
+// Ended writes that nobody waited for share a record while they ended alike; a wait still
+// takes one write at a time, most recent first, and a write in progress is never folded.
+TEST_F(ScriptedPortTest, WritesThatEndedAlikeAreStillWaitedForOneByOne) {
+  port_.Open();
+  const auto write = [&](const char* command, int answer, int endsWith) {
+    script_->write = answer;
+    script_->pendingEndsWith = endsWith;
+    port_.WriteStr(command, false);
+  };
+  // A run that ended after it was made: it folds whole at the next write.
+  for (const char* command : {"F1", "F2", "F8"}) write(command, kIoPending, -1);
+  for (TOverlapped* op : script_->inProgress) EndOperation(*op, 0, 2);
+  script_->inProgress.clear();
+  write("F10", 0, -1);
+  // Around the write in progress, writes whose outcome is that of a record not yet ended.
+  write("", 0, -1);
+  write("F3", kIoPending, -1);  // stays in progress
+  write("", 0, -1);
+  write("F4", 0, -1);
+  write("F5", 0, -1);
+  write("F6", kIoPending, ENOSPC);
+  write("F7", kIoPending, ENOSPC);
+  ASSERT_EQ(script_->inProgress.size(), 1u);
+  EndOperation(*script_->inProgress[0], 0, 2);
+  script_->inProgress.clear();
+  std::vector<std::string> outcomes;
+  while (port_.IsPending()) {
+    std::string count;
+    const std::string failure =
+        MessageOf<EComIO>([&] { count = std::to_string(port_.WaitForLastIO()); });
+    outcomes.push_back(count.empty() ? failure : count);
+  }
+  const std::string noRoom = "Operation failed: " + std::to_string(ENOSPC);
+  EXPECT_THAT(outcomes, ElementsAre(noRoom, noRoom, "2", "2", "0", "2", "0", "3", "2", "2", "2"));
+  EXPECT_EQ(port_.WaitForLastIO(), -2);
+}
+
 TEST_F(ScriptedPortTest, PurgesAndStatusUseTheirFlagsAndMessages) {
   port_.Open();
   port_.PurgeIn();

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "comms/ComPort.h"
+#include "comms/posix/ExclusiveOpen.h"
 #include "comms/posix/LineLock.h"
 #include "tests/support/DeviceMap.h"
 #include "tests/support/ExceptionMessage.h"
@@ -64,8 +65,6 @@ class ExclusiveUseTest : public testing::Test {
   }
   ~ExclusiveUseTest() override { std::remove(lockPath_.c_str()); }
 
-  void WriteLock(pid_t owner) { std::ofstream(lockPath_) << LockText(owner); }
-
   TDeviceMap ports_;
   TTestPty pty_;
   TComPort port_;
@@ -81,9 +80,13 @@ TEST_F(ExclusiveUseTest, TheLineLockNamesThisProcessWhileThePortIsOpen) {
 }
 
 TEST_F(ExclusiveUseTest, ALockOfARunningProgramRefusesTheLine) {
-  WriteLock(::getppid());
-  EXPECT_EQ(MessageOf<EComHandle>([&] { port_.Open(); }), "Unable to open com port: 16");
-  EXPECT_EQ(FileText(lockPath_), LockText(::getppid()));  // not ours to remove
+  // Padded to ten columns as is usual, or written without the padding by another program.
+  const std::string parent = std::to_string(::getppid());
+  for (const std::string& lock : {LockText(::getppid()), parent + "\n", parent}) {
+    std::ofstream(lockPath_) << lock;
+    EXPECT_EQ(MessageOf<EComHandle>([&] { port_.Open(); }), "Unable to open com port: 16") << lock;
+    EXPECT_EQ(FileText(lockPath_), lock);  // not ours to remove
+  }
 }
 
 TEST_F(ExclusiveUseTest, AStaleOrUnreadableLockIsTakenOver) {

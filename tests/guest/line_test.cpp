@@ -15,7 +15,7 @@
 
 #include "comms/ComPort.h"
 #include "comms/Dcb.h"
-#include "comms/posix/LineLock.h"
+#include "comms/posix/ExclusiveOpen.h"
 #include "comms/posix/LineSpeed.h"
 #include "tests/guest/GuestLine.h"
 #include "tests/guest/HostLink.h"

@@ -65,6 +65,51 @@ INSTANTIATE_TEST_SUITE_P(ZeroByteEndsText, ParseInt32Test,
                                            ParseCase{"0x\0001"s, std::nullopt},
                                            ParseCase{"\00042"s, std::nullopt}));
 
+struct DecimalCase {
+  std::string Text;
+  int64_t Lowest;
+  int64_t Highest;
+  std::optional<int64_t> Expected;
+};
+
+void PrintTo(const DecimalCase& c, std::ostream* os) {
+  *os << '"' << c.Text << "\" in " << c.Lowest << ".." << c.Highest;
+}
+
+class ParseDecimalTest : public ::testing::TestWithParam<DecimalCase> {};
+
+TEST_P(ParseDecimalTest, ReadsExactlyTheDigitsInRange) {
+  const DecimalCase& c = GetParam();
+  EXPECT_EQ(platform::ParseDecimal(c.Text, c.Lowest, c.Highest), c.Expected);
+}
+
+constexpr int64_t kMin64 = std::numeric_limits<int64_t>::min();
+constexpr int64_t kMax64 = std::numeric_limits<int64_t>::max();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseDecimalTest,
+    ::testing::Values(
+        // A port number: no sign at all, the top of the range included.
+        DecimalCase{"4532", 0, 65535, 4532}, DecimalCase{"65535", 0, 65535, 65535},
+        DecimalCase{"65536", 0, 65535, std::nullopt}, DecimalCase{"-0", 0, 65535, std::nullopt},
+        DecimalCase{"+1", 0, 65535, std::nullopt}, DecimalCase{"0", 0, 65535, 0},
+        // A process id: the lowest bound counts too.
+        DecimalCase{"0", 1, kMax, std::nullopt}, DecimalCase{"1", 1, kMax, 1},
+        // The whole signed 64-bit range, and one past either end.
+        DecimalCase{"-9223372036854775808", kMin64, kMax64, kMin64},
+        DecimalCase{"9223372036854775807", kMin64, kMax64, kMax64},
+        DecimalCase{"-9223372036854775809", kMin64, kMax64, std::nullopt},
+        DecimalCase{"9223372036854775808", kMin64, kMax64, std::nullopt},
+        DecimalCase{"99999999999999999999999", kMin64, kMax64, std::nullopt},
+        DecimalCase{"-0", kMin64, kMax64, 0}, DecimalCase{"-", kMin64, kMax64, std::nullopt},
+        // Nothing but the digits.
+        DecimalCase{" 1", kMin64, kMax64, std::nullopt},
+        DecimalCase{"1\n", kMin64, kMax64, std::nullopt},
+        DecimalCase{"12a", kMin64, kMax64, std::nullopt},
+        DecimalCase{"", kMin64, kMax64, std::nullopt},
+        DecimalCase{"--1", kMin64, kMax64, std::nullopt},
+        DecimalCase{"0x10", kMin64, kMax64, std::nullopt}));
+
 TEST(IntToTextTest, WritesSignedDecimalThatReadsBack) {
   for (const int32_t value : {0, 7, -1, 111, -522, kMax, kMin}) {
     const std::string text = platform::IntToText(value);

@@ -1,7 +1,9 @@
 // The panel's protocol beside Hamlib's own rigctld with its dummy radio (model 1): the same
 // bytes go to both over TCP, and the answers must match byte for byte where the two radios'
 // values are alike. Where they differ by design (the dummy's first frequency, passband,
-// squelch and capabilities are its own) the answers must have the same shape.
+// squelch and capabilities are its own) the answers must have the same shape. The panel
+// answers as Hamlib 4.6's rigctld does (Debian 13); where another release answers otherwise,
+// its answers are listed below, and the test holds against whichever rigctld is installed.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -13,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "remote/Server.h"
 #include "tests/remote/TestChannels.h"
@@ -99,6 +102,50 @@ class Rigctld {
   std::optional<quint16> port_;
 };
 
+// The release of the rigctld on the path, as Hamlib numbers it ("4.5.4"); empty when it does
+// not say.
+std::string RigctldVersion() {
+  QProcess process;
+  process.start("rigctld", {"--version"});
+  process.waitForFinished();
+  // "rigctld Hamlib 4.5.4 Jan 10 01:31:41Z 2023 SHA=921cc5"
+  const std::string text = process.readAllStandardOutput().toStdString();
+  const std::size_t at = text.find("Hamlib ");
+  if (at == std::string::npos) return "";
+  const std::size_t start = at + 7;
+  return text.substr(start, text.find(' ', start) - start);
+}
+
+// What a release of rigctld answers where it differs from the panel (and from 4.6), by the
+// release's first two numbers and the bytes sent. The one place that knows them.
+struct TKnownDifference {
+  std::string_view release;
+  std::string_view sent;
+  std::string_view rigctld;
+};
+
+constexpr TKnownDifference kKnownDifferences[] = {
+    // Hamlib 4.5 (Debian 12) names VFOA as the transmitting VFO of a radio without split;
+    // 4.6 names none, and its network client reads either.
+    {"4.5", "s\n", "0\nVFOA\n"},
+    {"4.5", "+s\n", "get_split_vfo:\nSplit: 0\nTX VFO: VFOA\nRPRT 0\n"},
+    {"4.5", ",\\get_split_vfo\n", "get_split_vfo:,Split: 0,TX VFO: VFOA,RPRT 0\n"},
+    {"4.5", "v s t \\get_powerstat\n", "VFOA\n0\nVFOA\n0\n1\n"},
+    // Hamlib 4.5 ends the power status with a line end whatever the separator.
+    {"4.5", "|\\get_powerstat\n", "get_powerstat:|Power Status: 1\nRPRT 0\n"},
+    {"4.5", ";\\get_powerstat\n", "get_powerstat:;Power Status: 1\nRPRT 0\n"},
+};
+
+// What that release of rigctld answers to the bytes sent, when it differs from the panel.
+std::optional<std::string> KnownDifference(const std::string& version, std::string_view sent) {
+  for (const TKnownDifference& known : kKnownDifferences) {
+    if (version.starts_with(std::string(known.release) + ".") && sent == known.sent) {
+      return std::string(known.rigctld);
+    }
+  }
+  return std::nullopt;
+}
+
 enum class TCompare {
   kBytes,
   kShape,  // every number stands for any number
@@ -128,6 +175,11 @@ const TRow kRows[] = {
     {"f\n", "137500000\n", TCompare::kShape},
     {"F 137620000\n", "RPRT 0\n"},
     {"f\n", "137620000\n"},
+    // A frequency between channels reads back as asked, as the dummy tunes to the Hz.
+    {"F 137618841\n", "RPRT 0\n"},
+    {"f\n", "137618841\n"},
+    {"|\\get_freq\n", "get_freq:|Frequency: 137618841|RPRT 0\n"},
+    {"F 137620000\n", "RPRT 0\n"},
     {"\\get_freq\n", "137620000\n"},
     // Extended form: each prefix, long names, sets echoing their words, a failure.
     {"+f\n", "get_freq:\nFrequency: 137620000\nRPRT 0\n"},
@@ -147,16 +199,16 @@ const TRow kRows[] = {
     {"+M FM 0\n", "set_mode: FM 0\nRPRT 0\n"},
     {"v\n", "VFOA\n"},
     {"+v\n", "get_vfo:\nVFO: VFOA\nRPRT 0\n"},
-    {"s\n", "0\nVFOA\n"},
-    {"+s\n", "get_split_vfo:\nSplit: 0\nTX VFO: VFOA\nRPRT 0\n"},
-    {",\\get_split_vfo\n", "get_split_vfo:,Split: 0,TX VFO: VFOA,RPRT 0\n"},
+    {"s\n", "0\nNone\n"},
+    {"+s\n", "get_split_vfo:\nSplit: 0\nTX VFO: None\nRPRT 0\n"},
+    {",\\get_split_vfo\n", "get_split_vfo:,Split: 0,TX VFO: None,RPRT 0\n"},
     {"t\n", "0\n"},
     {"+t\n", "get_ptt:\nPTT: 0\nRPRT 0\n"},
     {"|\\get_ptt\n", "get_ptt:|PTT: 0|RPRT 0\n"},
     {"\\get_powerstat\n", "1\n"},
     {"\x88\n", "1\n"},
-    {"|\\get_powerstat\n", "get_powerstat:|Power Status: 1\nRPRT 0\n"},
-    {";\\get_powerstat\n", "get_powerstat:;Power Status: 1\nRPRT 0\n"},
+    {"|\\get_powerstat\n", "get_powerstat:|Power Status: 1|RPRT 0\n"},
+    {";\\get_powerstat\n", "get_powerstat:;Power Status: 1;RPRT 0\n"},
     {";\\dump_state\n", "dump_state:;1\n...\nRPRT 0\n", TCompare::kFrame},
     // The squelch: the dummy's opens and closes at random.
     {"\\get_dcd\n", "0\n", TCompare::kShape},
@@ -172,7 +224,7 @@ const TRow kRows[] = {
     {"F 137620000 f\n", "RPRT 0\n137620000\n"},
     {"+F 137620000 f\n", "set_freq: 137620000\nRPRT 0\n137620000\n"},
     {"f ;v\n", "137620000\nget_vfo:;VFO: VFOA;RPRT 0\n"},
-    {"v s t \\get_powerstat\n", "VFOA\n0\nVFOA\n0\n1\n"},
+    {"v s t \\get_powerstat\n", "VFOA\n0\nNone\n0\n1\n"},
     {"\\chk_vfo\n", "0\n"},
     {"\xf0\n", "0\n"},
     // Last: once told VFOA, the dummy names its VFO "Main".
@@ -190,6 +242,8 @@ class RigctldTest : public testing::Test {
 TEST_F(RigctldTest, AnswersAsRigctldDoes) {
   panel.Listen({QHostAddress::LocalHost, 0});
   ASSERT_TRUE(rigctld.Port()) << "rigctld (Debian package libhamlib-utils) did not start";
+  const std::string version = RigctldVersion();
+  RecordProperty("rigctld", version);
   TConnection toPanel(panel.Port());
   TConnection toRigctld(*rigctld.Port());
   for (const TRow& row : kRows) {
@@ -200,7 +254,9 @@ TEST_F(RigctldTest, AnswersAsRigctldDoes) {
     if (row.compare != TCompare::kFrame) {
       EXPECT_EQ(ours, row.panel);
     }
-    EXPECT_EQ(Shape(ours, row.compare), Shape(theirs, row.compare)) << "rigctld: " << theirs;
+    const std::string expected = KnownDifference(version, row.sent).value_or(ours);
+    EXPECT_EQ(Shape(theirs, row.compare), Shape(expected, row.compare))
+        << "rigctld " << version << ": " << theirs;
   }
   EXPECT_EQ(channels.CurrentChannel(), 4);
 }

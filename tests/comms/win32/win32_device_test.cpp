@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "MainThread.h"
-#include "ScriptedDevice.h"
 #include "comms/ComPort.h"
+#include "tests/comms/MainThread.h"
+#include "tests/comms/ScriptedDevice.h"
 #include "tests/support/DeviceMap.h"
 #include "tests/support/ExceptionMessage.h"
 #include "tests/support/win32/ReceiverLine.h"
@@ -26,6 +26,14 @@ namespace {
 using testing::AnyOf;
 using testing::Eq;
 using testing::HasSubstr;
+
+// More than the terminal's buffers take, so that a write of it, and every write after it,
+// waits while the receiver reads nothing.
+std::string LineFiller() {
+  std::string filler;
+  for (int i = 0; i < 64 * 1024; ++i) filler += "F0";
+  return filler;
+}
 
 DWORD HandleCount() {
   DWORD count = 0;
@@ -110,20 +118,29 @@ TEST_F(Win32DeviceTest, PlainAndDeviceNamespaceNamesReachTheSamePort) {
   }
 }
 
+// On a free line, and behind a write that a stalled line holds, where the later writes wait
+// in the device's own queue.
 TEST_F(Win32DeviceTest, UnwaitedWritesArriveInTheOrderTheyWereMade) {
-  port_.Open();
-  const size_t mark = line_->Mark();
-  for (char digit = '1'; digit <= '9'; ++digit) port_.WriteStr(std::string("F") + digit, false);
-  EXPECT_EQ(port_.WaitForLastIO(), 2);
-  EXPECT_TRUE(line_->WaitForLog("F9", mark));
-  std::string order;
-  std::istringstream lines(line_->Log().substr(mark));
-  for (std::string seen; std::getline(lines, seen);) {
-    if (seen.size() > 1 && seen[0] == 'F') order += seen[1];
+  for (const bool held : {false, true}) {
+    port_.Open();
+    const size_t mark = line_->Mark();
+    if (held) {
+      line_->Pause();
+      EXPECT_EQ(port_.WriteStr(LineFiller(), false), -1);
+    }
+    for (char digit = '1'; digit <= '9'; ++digit) port_.WriteStr(std::string("F") + digit, false);
+    if (held) line_->Resume();
+    EXPECT_EQ(port_.WaitForLastIO(), 2);
+    EXPECT_TRUE(line_->WaitForLog("F9", mark));
+    std::string order;
+    std::istringstream lines(line_->Log().substr(mark));
+    for (std::string seen; std::getline(lines, seen);) {
+      if (seen.size() > 1 && seen[0] == 'F' && seen[1] != '0') order += seen[1];
+    }
+    EXPECT_EQ(order, "123456789") << (held ? "behind a held write" : "on a free line");
+    port_.Close();
+    EXPECT_FALSE(port_.IsPending());
   }
-  EXPECT_EQ(order, "123456789");
-  port_.Close();
-  EXPECT_FALSE(port_.IsPending());
 }
 
 TEST_F(Win32DeviceTest, PurgesAndTheStatusOfAQuietLine) {
@@ -182,9 +199,7 @@ TEST_F(Win32DeviceTest, AVanishedReceiverFailsWritesAndReopeningAfterItIsBackRec
 TEST_F(Win32DeviceTest, ClosingWithWritesInProgressEndsThemUnsent) {
   port_.Open();
   line_->Pause();
-  std::string filler;
-  for (int i = 0; i < 64 * 1024; ++i) filler += "F0";
-  EXPECT_EQ(port_.WriteStr(filler, false), -1);
+  EXPECT_EQ(port_.WriteStr(LineFiller(), false), -1);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(port_.WriteStr("F1", false), -1);
   const size_t mark = line_->Mark();
   port_.Close();
@@ -203,9 +218,7 @@ TEST_F(Win32DeviceTest, WritesInProgressHoldNoHandles) {
   const std::unique_ptr<TSerialDevice> device = OpenSerialDevice(line_->Port(), error);
   ASSERT_NE(device, nullptr) << error;
   line_->Pause();
-  // More than the terminal's buffers take, so that it and everything after it wait.
-  std::string filler;
-  for (int i = 0; i < 64 * 1024; ++i) filler += "F0";
+  const std::string filler = LineFiller();
   TSyncEvent fillerEnded;
   TOverlapped fillerOp;
   fillerOp.Event = &fillerEnded;

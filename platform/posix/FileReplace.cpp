@@ -1,17 +1,18 @@
-#include "platform/posix/AtomicFile.h"
+#include "platform/posix/FileReplace.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <charconv>
-#include <csignal>
+#include <limits>
 #include <string>
 #include <system_error>
 #include <utility>
 
+#include "platform/IntText.h"
 #include "platform/posix/UniqueFd.h"
 
 namespace platform {
@@ -60,17 +61,6 @@ fs::path TemporaryFile(const fs::path& target, pid_t owner, unsigned number) {
                                  std::to_string(number) + std::string(kTemporarySuffix));
 }
 
-// Decimal digits and nothing else, as a number of type T.
-template <typename T>
-std::optional<T> Digits(std::string_view text) {
-  T value{};
-  const char* end = text.data() + text.size();
-  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc() || stop != end) return std::nullopt;
-  return value;
-}
-
 // The process that made the file called name, when it is one of target's temporary files.
 std::optional<pid_t> TemporaryOwner(const fs::path& target, std::string_view name) {
   const std::string prefix = TemporaryPrefix(target);
@@ -78,12 +68,14 @@ std::optional<pid_t> TemporaryOwner(const fs::path& target, std::string_view nam
   name.remove_prefix(prefix.size());
   name.remove_suffix(kTemporarySuffix.size());
   const std::size_t dot = name.find('.');
-  if (dot == std::string_view::npos || !Digits<unsigned>(name.substr(dot + 1))) {
+  if (dot == std::string_view::npos ||
+      !ParseDecimal(name.substr(dot + 1), 0, std::numeric_limits<unsigned>::max())) {
     return std::nullopt;
   }
-  const std::optional<pid_t> owner = Digits<pid_t>(name.substr(0, dot));
-  if (!owner || *owner <= 0) return std::nullopt;
-  return owner;
+  const std::optional<int64_t> owner =
+      ParseDecimal(name.substr(0, dot), 1, std::numeric_limits<pid_t>::max());
+  if (!owner) return std::nullopt;
+  return static_cast<pid_t>(*owner);
 }
 
 // A save cut short by a crash or a kill leaves its temporary file behind. One whose process is
