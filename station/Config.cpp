@@ -43,7 +43,8 @@ std::string ReadWholeFile(const std::filesystem::path& file) {
 }  // namespace
 
 TConfig ReadConfig(const std::filesystem::path& file) {
-  TConfig config{.file = file};
+  TConfig config;
+  config.file = file;
   const std::string bytes = ReadWholeFile(file);
   const platform::TIniText text(bytes);
   const auto value = [&](const char* section, const char* key) {

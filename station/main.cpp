@@ -44,6 +44,9 @@ void LogError(std::exception_ptr error) {
 int main(int argc, char** argv) {
   try {
     station::TSignals::HoldBack();
+    // Qt's own event loop rather than GLib's: the station needs nothing of GLib's, and this one
+    // costs less memory and time.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication application(argc, argv);
     if (argc == 2 && std::string_view(argv[1]) == "--help") {
       std::fputs(kUsage, stdout);
