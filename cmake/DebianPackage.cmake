@@ -10,7 +10,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${ORVENTO_PACKAGE})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${ORVENTO_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "panel that tunes a radio receiver over a serial line")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "panel and station that tune a radio receiver over a serial line")
 # Debian shows the description as it stands: lines of at most 80 characters.
 set(CPACK_PACKAGE_DESCRIPTION
   "A small desktop panel that tunes an external radio receiver over an RS-232
@@ -18,6 +18,12 @@ line: twenty channel buttons in two banks, a lamp beside each, a frequency
 display, step buttons, a rotary dial and a choice of serial port. Every
 selection sends the channel's two-character command to the receiver at
 1200 baud without blocking the window.
+
+The same channels without a screen: orvento-station keeps the receiver's line
+and takes remote control from trackers and scripts over Hamlib's rigctld
+protocol, limited to the clients it is told to allow. It comes as the system
+service orvento-station, sandboxed and disabled until it is enabled, with its
+configuration in ${ORVENTO_STATION_CONFIG}.
 
 A receiver simulator on a pseudo-terminal comes with it, so that the panel
 can be tried without a receiver.")
@@ -29,8 +35,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ORVENTO_HOMEPAGE})
 # Libraries come from the binaries; what no binary shows is named here: the font the frequency
 # display asks for ("Arial", which Liberation Sans stands in for metrically), the icon theme
-# the desktop looks the icon up in, and Qt's platform plugins, which Qt loads only at run time.
+# the desktop looks the icon up in, Qt's platform plugins, which Qt loads only at run time, and
+# procps for the /bin/kill that the station's service reloads it with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, hicolor-icon-theme, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, hicolor-icon-theme, qt6-qpa-plugins, procps")
+# The station's configuration is the user's to edit: an upgrade keeps their changes.
+file(WRITE ${CMAKE_BINARY_DIR}/deb-control/conffiles "${ORVENTO_STATION_CONFIG}\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/deb-control/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
