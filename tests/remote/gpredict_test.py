@@ -24,15 +24,16 @@ import math
 import os
 import re
 import shutil
-import signal
 import socket
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
 import pyatspi
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support", "posix"))
+from panel_session import PanelSession, expect, wait_for, walk  # noqa: E402
 
 SKIPPED = 77
 PASS_SIGNALS = (b"AOS\n", b"LOS\n")
@@ -48,18 +49,6 @@ MINUTES_TO_ZENITH = 24
 INCLINATION = 98.7
 RAAN = 100.0
 REVOLUTIONS_PER_DAY = 14.2
-
-
-def wait_for(condition, what, seconds=30):
-    """Looks at the condition every 50 ms until it gives a true value, which is returned."""
-    deadline = time.monotonic() + seconds
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.05)
 
 
 # --- The sky -----------------------------------------------------------------------------
@@ -188,14 +177,6 @@ class Relay:
 # --- gpredict's window -------------------------------------------------------------------
 
 
-def walk(node):
-    yield node
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child)
-
-
 def find(root, role, name=None):
     for node in walk(root):
         if node.getRole() == role and (name is None or node.name == name):
@@ -249,11 +230,6 @@ class RadioControl:
 
 
 # --- The test ----------------------------------------------------------------------------
-
-
-def expect(condition, message, failures):
-    if not condition:
-        failures.append(message)
 
 
 def commands(exchanges, pattern):
@@ -322,150 +298,109 @@ def main(panel_program, simulator, label_file):
         if shutil.which(program) is None:
             print(f"SKIPPED: {program} is not installed (Debian package {program})")
             return SKIPPED
-    work = tempfile.mkdtemp(prefix="orvento-gpredict-")
-    children = []
+    with open(label_file, encoding="utf-8") as labels:
+        session = PanelSession("orvento-gpredict-", panel_program, simulator, labels.read(),
+                               "[Remote]\nListen=127.0.0.1:0\n")
     relay = None
-    try:
-        program = os.path.join(work, "program", "Orvento")
-        os.makedirs(os.path.dirname(program))
-        shutil.copy(panel_program, program)
-        shutil.copy(label_file, os.path.join(work, "program", "Orvento.dat"))
-        config = os.path.join(work, "config", "Orvento")
-        os.makedirs(config)
-        line = os.path.join(work, "COM1")
-        with open(os.path.join(config, "Orvento.conf"), "w", encoding="utf-8") as settings:
-            settings.write(f"[Ports]\nCOM1={line}\n[Remote]\nListen=127.0.0.1:0\n")
+    with session:
+        try:
+            session.logs += ["gpredict.out", "home/.config/Gpredict/logs/gpredict.log"]
+            work = session.work
+            received = session.received
+            panel = session.start_panel(QT_QPA_PLATFORM="offscreen")
+            panel_port = wait_for(lambda: listening_port(panel.pid), "the panel's remote control")
+            relay = Relay(panel_port)
 
-        receiver_log = os.path.join(work, "receiver.log")
-        with open(receiver_log, "w") as log:
-            children.append(subprocess.Popen([simulator, "--link", line], stdout=log,
-                                             stderr=subprocess.STDOUT))
-        wait_for(lambda: os.path.exists(line), "the receiver simulator")
-
-        def received():
-            with open(receiver_log, encoding="utf-8") as log:
-                return [row.split()[0] for row in log if row[:1] in ("F", "M")]
-
-        env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"),
-                   QT_QPA_PLATFORM="offscreen",
-                   ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
-        with open(os.path.join(work, "panel.log"), "w") as log:
-            panel = subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT)
-        children.append(panel)
-        wait_for(lambda: received()[:1] == ["F3"], "the panel's first command")
-        panel_port = wait_for(lambda: listening_port(panel.pid), "the panel's remote control")
-        relay = Relay(panel_port)
-
-        home = os.path.join(work, "home")
-        zenith = time.time() + MINUTES_TO_ZENITH * 60
-        gpredict_log = gpredict_home(home, relay.port, zenith)
-        tracker_env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                           NO_AT_BRIDGE="0")
-        with open(os.path.join(work, "gpredict.out"), "w") as log:
+            home = os.path.join(work, "home")
+            zenith = time.time() + MINUTES_TO_ZENITH * 60
+            gpredict_log = gpredict_home(home, relay.port, zenith)
+            tracker_env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                               NO_AT_BRIDGE="0")
             # In a process group of its own, faketime and gpredict end together.
-            children.append(subprocess.Popen(
-                ["faketime", "-f", f"+0 x{SPEED}", "gpredict"], env=tracker_env,
-                stdout=log, stderr=subprocess.STDOUT, start_new_session=True))
+            session.start("faketime", "-f", f"+0 x{SPEED}", "gpredict", log="gpredict.out",
+                          env=tracker_env, own_group=True)
 
-        # On a loaded machine the accessibility bus and its registry take a while to answer.
-        desktop = pyatspi.Registry.getDesktop(0)
-        app = wait_for(lambda: next((a for a in desktop if a is not None
-                                     and a.name == "gpredict" and a.childCount > 0), None),
-                       "gpredict on the accessibility bus", seconds=90)
-        main_window = wait_for(lambda: find(app, pyatspi.ROLE_FRAME, "Gpredict: Pass"),
-                               "gpredict's module")
+            # On a loaded machine the accessibility bus and its registry take a while to answer.
+            desktop = pyatspi.Registry.getDesktop(0)
+            app = wait_for(lambda: next((a for a in desktop if a is not None
+                                         and a.name == "gpredict" and a.childCount > 0), None),
+                           "gpredict on the accessibility bus", seconds=90)
+            main_window = wait_for(lambda: find(app, pyatspi.ROLE_FRAME, "Gpredict: Pass"),
+                                   "gpredict's module")
 
-        # The module's menu button stands beside its clock.
-        def menu_button():
-            nodes = list(walk(main_window))
-            for k, node in enumerate(nodes):
-                if node.getRole() == pyatspi.ROLE_LABEL and re.match(r"\d{4}/", node.name):
-                    return nodes[k + 1]
-            return None
+            # The module's menu button stands beside its clock.
+            def menu_button():
+                nodes = list(walk(main_window))
+                for k, node in enumerate(nodes):
+                    if node.getRole() == pyatspi.ROLE_LABEL and re.match(r"\d{4}/", node.name):
+                        return nodes[k + 1]
+                return None
 
-        button = wait_for(menu_button, "the module's menu button")
+            button = wait_for(menu_button, "the module's menu button")
 
-        # A click that comes before the window is placed opens nothing: click again, seldom
-        # enough that a menu on its way is not closed.
-        def radio_control_item():
-            item = find(app, pyatspi.ROLE_MENU_ITEM, "Radio Control")
-            if item is None and time.monotonic() >= clicks[-1] + 2:
-                click_at(button)
-                clicks.append(time.monotonic())
-            return item
+            # A click that comes before the window is placed opens nothing: click again, seldom
+            # enough that a menu on its way is not closed.
+            def radio_control_item():
+                item = find(app, pyatspi.ROLE_MENU_ITEM, "Radio Control")
+                if item is None and time.monotonic() >= clicks[-1] + 2:
+                    click_at(button)
+                    clicks.append(time.monotonic())
+                return item
 
-        clicks = [-math.inf]
-        press(wait_for(radio_control_item, "the module menu's Radio Control"))
-        frame = wait_for(lambda: find(app, pyatspi.ROLE_FRAME, "Gpredict Radio Control: Pass"),
-                         "the radio controller")
-        device = find(frame, pyatspi.ROLE_COMBO_BOX, "Orvento")
-        if device is None:
-            raise AssertionError("the radio controller does not offer the radio Orvento")
-        control = RadioControl(frame)
-        # Tune to the transponder's downlink, then track the satellite, then engage the radio.
-        press(find(frame, pyatspi.ROLE_PUSH_BUTTON, "T"))
-        wait_for(lambda: control.satellite_hz() == DOWNLINK_HZ, "the downlink tuned")
-        press(find(frame, pyatspi.ROLE_TOGGLE_BUTTON, "Track"))
-        press(find(frame, pyatspi.ROLE_TOGGLE_BUTTON, "Engage"))
-        wait_for(lambda: relay.recorded(), "gpredict's first command")
-        if any(command == b"AOS\n" for command, _ in relay.recorded()):
-            raise AssertionError("the satellite rose before the radio was engaged")
+            clicks = [-math.inf]
+            press(wait_for(radio_control_item, "the module menu's Radio Control"))
+            frame = wait_for(lambda: find(app, pyatspi.ROLE_FRAME, "Gpredict Radio Control: Pass"),
+                             "the radio controller")
+            device = find(frame, pyatspi.ROLE_COMBO_BOX, "Orvento")
+            if device is None:
+                raise AssertionError("the radio controller does not offer the radio Orvento")
+            control = RadioControl(frame)
+            # Tune to the transponder's downlink, then track the satellite, then engage the radio.
+            press(find(frame, pyatspi.ROLE_PUSH_BUTTON, "T"))
+            wait_for(lambda: control.satellite_hz() == DOWNLINK_HZ, "the downlink tuned")
+            press(find(frame, pyatspi.ROLE_TOGGLE_BUTTON, "Track"))
+            press(find(frame, pyatspi.ROLE_TOGGLE_BUTTON, "Engage"))
+            wait_for(lambda: relay.recorded(), "gpredict's first command")
+            if any(command == b"AOS\n" for command, _ in relay.recorded()):
+                raise AssertionError("the satellite rose before the radio was engaged")
 
-        # Through the pass, reading gpredict's window as it goes, until it signals LOS after AOS.
-        samples = []
+            # Through the pass, reading gpredict's window as it goes, until it signals LOS after AOS.
+            samples = []
 
-        def pass_over():
-            samples.append((control.satellite_hz(), control.radio_hz(), control.doppler_hz()))
-            signals = [command for command, _ in relay.recorded() if command in PASS_SIGNALS]
-            return signals[-2:] == [b"AOS\n", b"LOS\n"]
+            def pass_over():
+                samples.append((control.satellite_hz(), control.radio_hz(), control.doppler_hz()))
+                signals = [command for command, _ in relay.recorded() if command in PASS_SIGNALS]
+                return signals[-2:] == [b"AOS\n", b"LOS\n"]
 
-        wait_for(pass_over, "the satellite's pass (LOS)",
-                 seconds=MINUTES_TO_ZENITH * 60 / SPEED * 2)
-        press(find(frame, pyatspi.ROLE_TOGGLE_BUTTON, "Engage"))
-        wait_for(lambda: relay.recorded()[-1][0] == b"q\n", "gpredict letting the radio go")
+            wait_for(pass_over, "the satellite's pass (LOS)",
+                     seconds=MINUTES_TO_ZENITH * 60 / SPEED * 2)
+            press(find(frame, pyatspi.ROLE_TOGGLE_BUTTON, "Engage"))
+            wait_for(lambda: relay.recorded()[-1][0] == b"q\n", "gpredict letting the radio go")
 
-        with open(gpredict_log, encoding="utf-8", errors="replace") as log:
-            log_errors = [row.strip() for row in log if row.split("|")[1:2] == ["1"]]
-        exchanges = relay.recorded()
-        failures = []
-        check(exchanges, samples, received(), log_errors, failures)
-        asked = [int(command.split()[1]) for command, _ in commands(exchanges, r"F +\d+\n")]
-        print(f"gpredict: {len(exchanges)} commands, {len(asked)} frequencies set from "
-              f"{asked[:1]} to {asked[-1:]}; its downlink figure showed "
-              f"{sorted({hz for hz, _, _ in samples})} in {len(samples)} readings; "
-              f"the receiver got {received()}")
-        for command, answer in exchanges[:4]:
-            print(f"  {command!r} -> {answer!r}")
-        for failure in failures:
-            print("FAIL:", failure, file=sys.stderr)
-        if not failures:
-            print("gpredict tracked the pass on the panel")
-        return 1 if failures else 0
-    except AssertionError:
-        for name in ("panel.log", "receiver.log", "gpredict.out",
-                     "home/.config/Gpredict/logs/gpredict.log"):
-            path = os.path.join(work, name)
-            if os.path.exists(path):
-                print(f"--- {name}", file=sys.stderr)
-                with open(path, encoding="utf-8", errors="replace") as log:
-                    sys.stderr.write(log.read()[-20000:])
-        if relay:
-            print(f"--- exchanges: {relay.recorded()[-20:]}", file=sys.stderr)
-        raise
-    finally:
-        for child in reversed(children):
-            if os.getpgid(child.pid) == child.pid:
-                os.killpg(child.pid, signal.SIGTERM)
-            else:
-                child.send_signal(signal.SIGTERM)
-            try:
-                child.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                child.kill()
-        if relay:
-            relay.close()
-        shutil.rmtree(work, ignore_errors=True)
-
+            with open(gpredict_log, encoding="utf-8", errors="replace") as log:
+                log_errors = [row.strip() for row in log if row.split("|")[1:2] == ["1"]]
+            exchanges = relay.recorded()
+            failures = []
+            check(exchanges, samples, received(), log_errors, failures)
+            asked = [int(command.split()[1]) for command, _ in commands(exchanges, r"F +\d+\n")]
+            print(f"gpredict: {len(exchanges)} commands, {len(asked)} frequencies set from "
+                  f"{asked[:1]} to {asked[-1:]}; its downlink figure showed "
+                  f"{sorted({hz for hz, _, _ in samples})} in {len(samples)} readings; "
+                  f"the receiver got {received()}")
+            for command, answer in exchanges[:4]:
+                print(f"  {command!r} -> {answer!r}")
+            for failure in failures:
+                print("FAIL:", failure, file=sys.stderr)
+            if not failures:
+                print("gpredict tracked the pass on the panel")
+            return 1 if failures else 0
+        except AssertionError:
+            if relay:
+                print(f"--- exchanges: {relay.recorded()[-20:]}", file=sys.stderr)
+            raise
+        finally:
+            if relay:
+                relay.close()
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv[1], sys.argv[2], sys.argv[3]))

@@ -9,36 +9,14 @@ same interfaces and checks that what is read follows.
     screen_reader_test.py PANEL RECEIVER_SIMULATOR
 """
 import os
-import shutil
-import signal
-import subprocess
 import sys
-import tempfile
-import time
 
 import pyatspi
 
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "support", "posix"))
+from panel_session import PanelSession, expect, wait_for, walk  # noqa: E402
+
 LONG_LABEL = "137,1 Meteor weather satellite downlink"
-
-
-def wait_for(condition, what, seconds=20):
-    """Looks at the condition every 50 ms until it gives a true value, which is returned."""
-    deadline = time.monotonic() + seconds
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.05)
-
-
-def walk(node):
-    yield node
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child)
 
 
 def states(node):
@@ -70,44 +48,11 @@ class Panel:
                       if pyatspi.STATE_CHECKED in states(node))
 
 
-def expect(condition, message, failures):
-    if not condition:
-        failures.append(message)
-
-
 def main(panel_program, simulator):
-    work = tempfile.mkdtemp(prefix="orvento-screen-reader-")
-    children = []
-    try:
-        # A program folder of its own, so that its label file is the one found first.
-        program = os.path.join(work, "program", "Orvento")
-        os.makedirs(os.path.dirname(program))
-        shutil.copy(panel_program, program)
-        with open(os.path.join(work, "program", "Orvento.dat"), "w", encoding="utf-8") as labels:
-            labels.write(f"[frekvence]\nm0=137,15\nm1={LONG_LABEL}\n")
-        config = os.path.join(work, "config", "Orvento")
-        os.makedirs(config)
-        line = os.path.join(work, "COM1")
-        with open(os.path.join(config, "Orvento.conf"), "w", encoding="utf-8") as settings:
-            settings.write(f"[Ports]\nCOM1={line}\n")
-
-        receiver_log = os.path.join(work, "receiver.log")
-        with open(receiver_log, "w") as log:
-            children.append(subprocess.Popen([simulator, "--link", line], stdout=log,
-                                             stderr=subprocess.STDOUT))
-        wait_for(lambda: os.path.exists(line), "the receiver simulator")
-
-        def received():
-            with open(receiver_log, encoding="utf-8") as log:
-                return [row.split()[0] for row in log if row[:1] in ("F", "M")]
-
-        env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"),
-                   QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                   ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
-        with open(os.path.join(work, "panel.log"), "w") as log:
-            children.append(subprocess.Popen([program], env=env, stdout=log,
-                                             stderr=subprocess.STDOUT))
-        wait_for(lambda: received()[:1] == ["F3"], "the panel's first command")
+    labels = f"[frekvence]\nm0=137,15\nm1={LONG_LABEL}\n"
+    with PanelSession("orvento-screen-reader-", panel_program, simulator, labels) as session:
+        received = session.received
+        session.start_panel(QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
 
         desktop = pyatspi.Registry.getDesktop(0)
         app = wait_for(lambda: next((a for a in desktop if a is not None and a.name == "Orvento"
@@ -170,23 +115,6 @@ def main(panel_program, simulator):
         if not failures:
             print("the panel reads as it looks")
         return 1 if failures else 0
-    except AssertionError:
-        for name in ("panel.log", "receiver.log"):
-            path = os.path.join(work, name)
-            if os.path.exists(path):
-                print(f"--- {name}", file=sys.stderr)
-                with open(path, encoding="utf-8", errors="replace") as log:
-                    sys.stderr.write(log.read())
-        raise
-    finally:
-        for child in reversed(children):
-            child.send_signal(signal.SIGTERM)
-            try:
-                child.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                child.kill()
-        shutil.rmtree(work, ignore_errors=True)
-
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv[1], sys.argv[2]))
