@@ -36,7 +36,8 @@ guest_kernel() {
   kernel_package="$(dpkg-deb -f "$meta_deb" Depends | grep -o 'linux-image-[0-9][^ ,]*' | head -n 1)"
   kernel_deb="$(guest_fetch "$kernel_package")" || return 3
   unpacked="$dir/$(basename "$kernel_deb" .deb)"
-  if [ ! -d "$unpacked" ]; then
+  # A folder that an older version of these scripts unpacked lacks the modules' needs.
+  if ! compgen -G "$unpacked/lib/modules/*/modules.dep" >/dev/null; then
     rm -rf "$dir"/linux-image-* "$dir/vmlinux"
     dpkg-deb -x "$kernel_deb" "$unpacked.part"
     local release
