@@ -67,7 +67,10 @@ class TStation : public remote::TChannelControl {
   remote::TChannelFrequencies ChannelFrequencies() const override {
     return channels_.Frequencies();
   }
-  int CurrentChannel() const override { return ChannelIndex; }
+  // The channel the receiver is on: the one written last. A selection whose write failed has
+  // moved ChannelIndex but not the receiver, so a request for it must be written again rather
+  // than be taken as done.
+  int CurrentChannel() const override { return tuned_ ? tuned_->Number() : ChannelIndex; }
   std::uint64_t TuningCount() const override { return tuningCount_; }
   bool ChooseChannel(int channel) override;
 

@@ -165,7 +165,8 @@ TEST_F(StationTest, LooksForALineThatIsNotThereYetOrWentAwayAndTunesItsReceiverO
   const std::filesystem::path device = folder_.Path() / "ttyUSB0";
   WriteConfig(StationConfig(device.string()));
   TStationRun& station = Start();
-  ASSERT_NE(station.WaitUntilListening(), 0) << station.Log();
+  const quint16 port = station.WaitUntilListening();
+  ASSERT_NE(port, 0) << station.Log();
   EXPECT_NE(station.Log().find("error: Unable to open com port: 2.\n"), std::string::npos)
       << station.Log();
   EXPECT_NE(station.Log().find("(device not present)"), std::string::npos);
@@ -178,10 +179,18 @@ TEST_F(StationTest, LooksForALineThatIsNotThereYetOrWentAwayAndTunesItsReceiverO
 
   line->CloseMaster();
   EXPECT_FALSE(station.WaitForLine("went away").empty()) << station.Log();
+  // A tracker's request while the line is away fails, and so does its repeat: the receiver is
+  // still on F3, and the station says so.
+  TClient tracker(port);
+  EXPECT_EQ(tracker.Ask("F 137620000\n"), "RPRT -6\n");
+  EXPECT_EQ(tracker.Ask("F 137620000\n"), "RPRT -6\n") << "a repeat is no success";
+  EXPECT_EQ(tracker.Ask("f\n"), "137500000\n");
   line = std::make_unique<TTestPty>();
   std::filesystem::remove(device);
   std::filesystem::create_symlink(line->Path(), device);
   EXPECT_EQ(line->Read(2), "F3") << "tuned again once the line is back";
+  EXPECT_EQ(tracker.Ask("F 137620000\n"), "RPRT 0\n");
+  EXPECT_EQ(line->Read(2), "F4");
 }
 
 TEST_F(StationTest, ServesOnlyTheClientsItsAllowListAdmitsAndTellsOfTheRestOnceASecond) {
