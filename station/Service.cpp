@@ -58,8 +58,9 @@ int TService::Start() {
   }
   OpenPort();
   platform::Guard([&] { station_.Tune(ChannelToRestore()); });
-  Log(TLevel::kInfo, Summary());
-  NotifyReady(Summary());
+  const std::string summary = Summary();
+  Log(TLevel::kInfo, summary);
+  NotifyReady(summary);
   return 0;
 }
 
@@ -85,8 +86,9 @@ void TService::Reload() {
     // The receiver on the new line is tuned as the one on the old line was.
     if (const auto tuned = station_.Tuned()) platform::Guard([&] { station_.Tune(*tuned); });
   }
-  Log(TLevel::kInfo, "Config re-read. " + Summary());
-  NotifyReady(Summary());
+  const std::string summary = Summary();
+  Log(TLevel::kInfo, "Config re-read. " + summary);
+  NotifyReady(summary);
 }
 
 void TService::Stop() {
