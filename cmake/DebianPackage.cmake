@@ -3,8 +3,19 @@ if(NOT LINUX)
   return()
 endif()
 
-execute_process(COMMAND dpkg --print-architecture
-  OUTPUT_VARIABLE ORVENTO_DEB_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE)
+# The architecture the programs are built for, which a cross build's is not the machine's.
+execute_process(COMMAND dpkg-architecture -t ${CMAKE_LIBRARY_ARCHITECTURE} -q DEB_HOST_ARCH
+  OUTPUT_VARIABLE ORVENTO_DEB_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
+  COMMAND_ERROR_IS_FATAL ANY)
+# A package is built against one Debian release's libraries and for that release only: its
+# version says which ("0.1~deb13"), so that packages for different releases cannot be taken
+# for one another, and one for a later release counts as newer on a system that is upgraded.
+cmake_host_system_information(RESULT ORVENTO_DEBIAN_RELEASE QUERY DISTRIB_VERSION_ID)
+string(REGEX REPLACE "[.].*" "" ORVENTO_DEBIAN_RELEASE "${ORVENTO_DEBIAN_RELEASE}")
+set(ORVENTO_DEB_VERSION ${PROJECT_VERSION})
+if(ORVENTO_DEBIAN_RELEASE)
+  string(APPEND ORVENTO_DEB_VERSION "~deb${ORVENTO_DEBIAN_RELEASE}")
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${ORVENTO_PACKAGE})
@@ -28,7 +39,8 @@ configuration in ${ORVENTO_STATION_CONFIG}.
 A receiver simulator on a pseudo-terminal comes with it, so that the panel
 can be tried without a receiver.")
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME Orvento_${PROJECT_VERSION}_${ORVENTO_DEB_ARCHITECTURE}.deb)
+set(CPACK_DEBIAN_PACKAGE_VERSION ${ORVENTO_DEB_VERSION})
+set(CPACK_DEBIAN_FILE_NAME ${ORVENTO_PACKAGE}_${ORVENTO_DEB_VERSION}_${ORVENTO_DEB_ARCHITECTURE}.deb)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${ORVENTO_DEB_ARCHITECTURE})
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -18,6 +18,18 @@ ORVENTO_PACKAGES=(
 
 log() { printf '==> %s\n' "$*" >&2; }
 
+# The Debian releases the packages are made for, by number; debian_suite prints a release's
+# code name, debian_release the release of this machine (or of the root it runs in).
+ORVENTO_RELEASES=(12 13)
+debian_suite() {
+  case "$1" in
+    12) echo bookworm ;;
+    13) echo trixie ;;
+    *) echo "no Debian release $1 is known here" >&2; return 1 ;;
+  esac
+}
+debian_release() { (. /etc/os-release && echo "${VERSION_ID%%.*}"); }
+
 # wait_until SECONDS COMMAND...: runs COMMAND every twentieth of a second until it succeeds;
 # fails when SECONDS have passed first. The deadline only bounds a failure, so give a loaded
 # machine room.
@@ -42,6 +54,16 @@ panel_window_shown() {
   panel_window=$(xdotool search --onlyvisible --name 'TEST VORTAN/PIKTOR/RS232' 2>/dev/null |
     head -n 1) || true
   [ -n "$panel_window" ]
+}
+
+# panel_button_centre NAME: a button's centre in the panel's window coordinates, as "X Y".
+panel_button_centre() {
+  case "$1" in
+    F1) echo "86 132" ;;
+    F7) echo "86 324" ;;
+    '>>') echo "124 428" ;;
+    '<<') echo "44 428" ;;
+  esac
 }
 
 # Installs the Debian packages that are missing; says nothing when all are there.
