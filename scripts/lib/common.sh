@@ -6,7 +6,7 @@ ORVENTO_JOBS="${ORVENTO_JOBS:-2}"
 
 ORVENTO_PACKAGES=(
   build-essential cmake pkg-config ccache
-  qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation2
+  qt6-base-dev libgl-dev libsystemd-dev fonts-dejavu-core fonts-liberation2
   clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
@@ -29,6 +29,10 @@ debian_suite() {
   esac
 }
 debian_release() { (. /etc/os-release && echo "${VERSION_ID%%.*}"); }
+# release_packages RELEASE: what the build needs beside ORVENTO_PACKAGES on RELEASE: systemd's
+# pkg-config file, which says where system units go, has a package of its own from Debian 13
+# on (Debian 12's systemd holds it).
+release_packages() { [ "$1" -lt 13 ] || echo systemd-dev; }
 
 # wait_until SECONDS COMMAND...: runs COMMAND every twentieth of a second until it succeeds;
 # fails when SECONDS have passed first. The deadline only bounds a failure, so give a loaded
@@ -70,7 +74,7 @@ panel_button_centre() {
 ensure_packages() {
   local missing=()
   local package
-  for package in "${ORVENTO_PACKAGES[@]}"; do
+  for package in "${ORVENTO_PACKAGES[@]}" $(release_packages "$(debian_release)"); do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
       missing+=("$package")
   done
