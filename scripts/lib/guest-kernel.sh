@@ -157,7 +157,8 @@ guest_initrd_modules() {
   for module in $(printf '%s\n' "${needed[@]}" | sort -u); do
     mkdir -p "$(dirname "$folder/$module")"
     case "$module" in
-      # busybox's modprobe loads only uncompressed modules.
+      # Uncompressed, a module loads whatever decompressors busybox's modprobe was built with;
+      # the initrd is compressed as a whole anyway.
       *.xz) xz -dc "$guest_modules/$module" >"$folder/${module%.xz}" ;;
       *) install -m644 "$guest_modules/$module" "$folder/$module" ;;
     esac
