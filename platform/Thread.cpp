@@ -1,5 +1,6 @@
 #include "platform/Thread.h"
 
+#include <exception>
 #include <utility>
 
 #include "platform/RequestQueue.h"
@@ -35,12 +36,17 @@ void TThread::WaitFor() {
 }
 
 void TThread::Run() {
+  std::exception_ptr error;
   try {
     Execute();
   } catch (...) {
-    // Handed over, so that only the main thread ever holds the exception afterwards.
-    Queue([error = std::current_exception()] { std::rethrow_exception(error); });
+    error = std::current_exception();
   }
+  // Handed over only once the handler above has let go of it, so that the main thread holds
+  // the exception alone from then on: the worker destroying it while the main thread reads its
+  // message is a data race as ThreadSanitizer sees it (the reference count lives in the C++
+  // runtime, which it does not watch).
+  if (error) Queue([error = std::move(error)] { std::rethrow_exception(error); });
   RequestQueue& queue = Requests();
   {
     std::lock_guard guard(queue.lock);
