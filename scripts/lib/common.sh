@@ -3,6 +3,10 @@
 
 ORVENTO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 ORVENTO_JOBS="${ORVENTO_JOBS:-2}"
+# One compiler cache for every checkout: paths below the checkout's folder are hashed relative to
+# the build folder, so that a clone elsewhere finds what another one compiled (trees with debug
+# information still differ by their folder, which the information names).
+export CCACHE_BASEDIR="${ORVENTO_ROOT%/*}"
 
 ORVENTO_PACKAGES=(
   build-essential cmake pkg-config ccache
