@@ -17,7 +17,7 @@ ORVENTO_PACKAGES=(
   dbus at-spi2-core python3-pyatspi
   librsvg2-bin icoutils lintian desktop-file-utils appstream
   libhamlib-utils gpredict faketime
-  qemu-system-x86 zstd python3 mmdebstrap
+  qemu-system-x86 zstd e2fsprogs python3 mmdebstrap
 )
 
 log() { printf '==> %s\n' "$*" >&2; }
