@@ -8,13 +8,14 @@ execute_process(COMMAND dpkg-architecture -t ${CMAKE_LIBRARY_ARCHITECTURE} -q DE
   OUTPUT_VARIABLE ORVENTO_DEB_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
   COMMAND_ERROR_IS_FATAL ANY)
 # A package is built against one Debian release's libraries and for that release only: its
-# version says which ("0.1~deb13"), so that packages for different releases cannot be taken
+# version says which ("0.1+deb13"), so that packages for different releases cannot be taken
 # for one another, and one for a later release counts as newer on a system that is upgraded.
+# "+" rather than "~": the package was "0.1" before, and "0.1~deb12" would sort below it.
 cmake_host_system_information(RESULT ORVENTO_DEBIAN_RELEASE QUERY DISTRIB_VERSION_ID)
 string(REGEX REPLACE "[.].*" "" ORVENTO_DEBIAN_RELEASE "${ORVENTO_DEBIAN_RELEASE}")
 set(ORVENTO_DEB_VERSION ${PROJECT_VERSION})
 if(ORVENTO_DEBIAN_RELEASE)
-  string(APPEND ORVENTO_DEB_VERSION "~deb${ORVENTO_DEBIAN_RELEASE}")
+  string(APPEND ORVENTO_DEB_VERSION "+deb${ORVENTO_DEBIAN_RELEASE}")
 endif()
 
 set(CPACK_GENERATOR DEB)
