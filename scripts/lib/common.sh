@@ -64,6 +64,17 @@ panel_window_shown() {
   [ -n "$panel_window" ]
 }
 
+# package_dependencies PACKAGE.deb: the names of the packages it depends on (Pre-Depends and
+# Depends), the first of each set of alternatives, without versions: what a root that is to
+# install it without a network must hold.
+package_dependencies() {
+  local field
+  for field in Pre-Depends Depends; do
+    dpkg-deb -f "$1" "$field" | tr ',' '\n' | sed 's/|.*//; s/(.*)//; s/:any//' | tr -d ' ' |
+      sed '/^$/d'
+  done
+}
+
 # panel_button_centre NAME: a button's centre in the panel's window coordinates, as "X Y".
 panel_button_centre() {
   case "$1" in
