@@ -38,6 +38,10 @@ from panel_session import PanelSession, expect, wait_for, walk  # noqa: E402
 SKIPPED = 77
 PASS_SIGNALS = (b"AOS\n", b"LOS\n")
 DOWNLINK_HZ = 137900000
+# How far gpredict's radio figure may stray from its downlink and Doppler figures: they are read
+# one after another while its clock runs fast, and near the highest point the Doppler moves by
+# some 30 Hz in one of its seconds.
+FIGURE_TOLERANCE_HZ = 100
 CATALOG = 99901
 # gpredict's clock runs this many times as fast as the wall clock.
 SPEED = 20
@@ -219,7 +223,13 @@ class RadioControl:
         return knob_hz(self.satellite_knob)
 
     def radio_hz(self):
-        return knob_hz(self.radio_knob)
+        # A knob's digits are labels read one at a time, so a reading across an update can join
+        # two figures (...2999 becoming ...3001 read as ...2001). Two readings in a row that agree
+        # give the figure; None when they do not.
+        first, second = knob_hz(self.radio_knob), knob_hz(self.radio_knob)
+        if None in (first, second) or abs(first - second) > FIGURE_TOLERANCE_HZ:
+            return None
+        return second
 
     def doppler_hz(self):
         for node in walk(self.doppler_row):
@@ -282,13 +292,12 @@ def check(exchanges, samples, received, log_errors, failures):
     downlinks = sorted({hz for hz, _, _ in samples if hz is not None})
     expect(downlinks == [DOWNLINK_HZ],
            f"gpredict's downlink figure stays {DOWNLINK_HZ}: {downlinks}", failures)
-    # Its figures are read one after another while its clock runs fast: near the highest point
-    # the Doppler moves by some 30 Hz in one of its seconds.
-    off = [(radio, doppler) for satellite, radio, doppler in samples
-           if None not in (satellite, radio, doppler)
-           and abs(radio - (satellite + doppler)) > 100]
-    expect(len(samples) > 20 and not off,
-           f"gpredict's radio figure is its downlink and Doppler ({len(samples)} samples; "
+    read = [(satellite, radio, doppler) for satellite, radio, doppler in samples
+            if None not in (satellite, radio, doppler)]
+    off = [(radio, doppler) for satellite, radio, doppler in read
+           if abs(radio - (satellite + doppler)) > FIGURE_TOLERANCE_HZ]
+    expect(len(read) > 20 and not off,
+           f"gpredict's radio figure is its downlink and Doppler ({len(read)} samples; "
            f"off: {off[:5]})", failures)
     expect(not log_errors, f"gpredict logged errors: {log_errors}", failures)
 
