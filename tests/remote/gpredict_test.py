@@ -42,6 +42,10 @@ DOWNLINK_HZ = 137900000
 # one after another while its clock runs fast, and near the highest point the Doppler moves by
 # some 30 Hz in one of its seconds.
 FIGURE_TOLERANCE_HZ = 100
+# How far a frequency gpredict sends may rise above the one before while the Doppler falls: its
+# Doppler figures, each computed afresh from its orbit model, waver by a few hertz from one to the
+# next (3 Hz seen); the steps between them average some 5 Hz.
+DOPPLER_WAVER_HZ = 10
 CATALOG = 99901
 # gpredict's clock runs this many times as fast as the wall clock.
 SPEED = 20
@@ -285,8 +289,9 @@ def check(exchanges, samples, received, log_errors, failures):
     expect(in_pass and max(in_pass) - DOWNLINK_HZ > 2000 and DOWNLINK_HZ - min(in_pass) > 2000,
            f"the frequencies of the pass span the Doppler: {in_pass[:1]}..{in_pass[-1:]}",
            failures)
-    rises = [(a, b) for a, b in zip(in_pass, in_pass[1:]) if b > a]
-    expect(not rises, f"the frequency sent during the pass only falls; it rose {rises[:5]}",
+    rises = [(a, b) for a, b in zip(in_pass, in_pass[1:]) if b - a > DOPPLER_WAVER_HZ]
+    expect(not rises, f"the frequency sent during the pass only falls (but for wavering within "
+           f"{DOPPLER_WAVER_HZ} Hz); it rose {rises[:5]}",
            failures)
 
     downlinks = sorted({hz for hz, _, _ in samples if hz is not None})
