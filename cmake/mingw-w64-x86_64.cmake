@@ -14,4 +14,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 set(ZLIB_USE_STATIC_LIBS ON)  # the zlib that the static Qt needs: its archive, not its DLL
 # Tests and other programs built here run under wine, with its server kept between them.
-cmake_path(SET CMAKE_CROSSCOMPILING_EMULATOR NORMALIZE "${CMAKE_CURRENT_LIST_DIR}/../scripts/lib/wine-run")
+cmake_path(SET CMAKE_CROSSCOMPILING_EMULATOR NORMALIZE
+  "${CMAKE_CURRENT_LIST_DIR}/../scripts/lib/wine-run")
